@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "hostapp/core/notifications.h"
 #include "hostapp/core/plugins.h"
 #include "hostapp/core/table_server.h"
 
@@ -40,6 +41,7 @@ void StartApplication(const HostOptions& options) {
     LoadPlugins(current.pluginDir);
     StartPlugins();
     Running() = true;
+    SendNotification(kNotifyAppDidInitialize);
 }
 
 void QuitApplication() {

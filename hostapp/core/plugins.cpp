@@ -8,6 +8,7 @@
 
 #include "hostapp/core/atoms.h"
 #include "hostapp/core/callbacks.h"
+#include "hostapp/core/notifications.h"
 #include "hostapp/core/table_server.h"
 
 namespace hostapp {
@@ -113,6 +114,7 @@ void UnloadPlugins() {
         ext->started = false;
     }
     for (ExtensionID ext : Loaded()) {
+        UnregisterNotificationsOf(ext);
         DestroyCallbacksOf(ext);
         if (ext->module != nullptr) dlclose(ext->module);
         ext->module = nullptr;
