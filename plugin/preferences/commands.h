@@ -1,0 +1,10 @@
+// The preferences command.
+#pragma once
+
+#include "sdk/types.h"
+
+namespace scribova {
+
+void ShowPreferences(void* clientData);
+
+}  // namespace scribova

@@ -1,0 +1,11 @@
+// Handwriting recognition commands.
+#pragma once
+
+#include "sdk/types.h"
+
+namespace scribova {
+
+void ConvertInkToTextCurrentPage(void* clientData);
+void ConvertInkToTextAllPages(void* clientData);
+
+}  // namespace scribova

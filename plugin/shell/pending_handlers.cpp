@@ -1,0 +1,52 @@
+// Temporary definitions of command handlers and notification handlers whose
+// real work lives in other folders of the plug-in. Each tells the user that
+// the command is not available yet. Whoever implements one of these
+// functions deletes its definition here in the same change.
+#include "plugin/commands/commands.h"
+#include "plugin/highlighting/commands.h"
+#include "plugin/inking/commands.h"
+#include "plugin/inking/notifications.h"
+#include "plugin/preferences/commands.h"
+#include "plugin/recognition/commands.h"
+#include "plugin/shell/pending_note.h"
+
+namespace scribova {
+
+// ---- plugin/inking/commands.h
+void SelectPen(void*) { ShowNotAvailableNote(); }
+ASBool IsPenMarked(void*) { return false; }
+void EraseAllInk(void*) { ShowNotAvailableNote(); }
+void RegisterInkingTool() {}
+
+// ---- plugin/inking/notifications.h
+void OnPageViewNotification(AVPageView, void*) {}
+void OnDocumentNotification(PDDoc, void*) {}
+void OnDocViewWillClose(AVDoc, void*) {}
+
+// ---- plugin/commands/commands.h
+void ShowOnlyInkColor(void*) { ShowNotAvailableNote(); }
+void ShowAllInk(void*) { ShowNotAvailableNote(); }
+void HideAllInk(void*) { ShowNotAvailableNote(); }
+void UnlockOnlyInkColor(void*) { ShowNotAvailableNote(); }
+void UnlockAllInk(void*) { ShowNotAvailableNote(); }
+void LockAllInk(void*) { ShowNotAvailableNote(); }
+void InsertBlankPage(void*) { ShowNotAvailableNote(); }
+void InsertNotebookPage(void*) { ShowNotAvailableNote(); }
+void InsertYellowPage(void*) { ShowNotAvailableNote(); }
+void InsertGreenPage(void*) { ShowNotAvailableNote(); }
+void InsertGridPage(void*) { ShowNotAvailableNote(); }
+void FlattenInkAnnotations(void*) { ShowNotAvailableNote(); }
+
+// ---- plugin/recognition/commands.h
+void ConvertInkToTextCurrentPage(void*) { ShowNotAvailableNote(); }
+void ConvertInkToTextAllPages(void*) { ShowNotAvailableNote(); }
+
+// ---- plugin/highlighting/commands.h
+void HighlightSelectedText(void*) { ShowNotAvailableNote(); }
+void RemoveTextHighlights(void*) { ShowNotAvailableNote(); }
+void HighlightBySearch(void*) { ShowNotAvailableNote(); }
+
+// ---- plugin/preferences/commands.h
+void ShowPreferences(void*) { ShowNotAvailableNote(); }
+
+}  // namespace scribova
