@@ -1,0 +1,179 @@
+// Word extraction over MuPDF structured text.
+#include "hostapp/text/page_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "sdk/except.h"
+
+namespace hostapp::text {
+
+const TextChar* TextWord::CharAt(ASInt32 b) const {
+    // Characters are few per word; a linear scan beats any index here.
+    for (const TextChar& c : chars)
+        if (c.byteOffset == b) return &c;
+    return nullptr;
+}
+
+namespace {
+
+// MuPDF work in one place: fz_try is setjmp-based, so nothing with a
+// destructor lives in here and no C++ exception crosses it.
+fz_stext_page* LoadStructuredText(fz_context* ctx, fz_page* page, fz_matrix* pageFromUser, bool* ok) {
+    fz_stext_page* stext = nullptr;
+    fz_device* dev = nullptr;
+    *ok = false;
+    *pageFromUser = fz_identity;
+    fz_var(stext);
+    fz_var(dev);
+    fz_try(ctx) {
+        pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+        if (pdfPage != nullptr) pdf_page_transform(ctx, pdfPage, nullptr, pageFromUser);
+        fz_stext_options options = {};
+        options.flags = FZ_STEXT_MEDIABOX_CLIP;
+        stext = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+        dev = fz_new_stext_device(ctx, stext, &options);
+        fz_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+        *ok = true;
+    }
+    fz_always(ctx) { fz_drop_device(ctx, dev); }
+    fz_catch(ctx) {
+        fz_drop_stext_page(ctx, stext);
+        stext = nullptr;
+    }
+    return stext;
+}
+
+struct StextPageDeleter {
+    fz_context* ctx;
+    void operator()(fz_stext_page* p) const { fz_drop_stext_page(ctx, p); }
+};
+
+bool IsSeparator(int c) {
+    return c <= 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+ASFixedPoint ToUser(fz_point p, const fz_matrix& userFromPage) {
+    const fz_point u = fz_transform_point(p, userFromPage);
+    return ASFixedPoint{FloatToFixed(u.x), FloatToFixed(u.y)};
+}
+
+Quad QuadToUser(const fz_quad& q, const fz_matrix& userFromPage) {
+    return Quad{ToUser(q.ul, userFromPage), ToUser(q.ur, userFromPage), ToUser(q.ll, userFromPage),
+                ToUser(q.lr, userFromPage)};
+}
+
+// A line's frame: the direction of its baseline and the extent of all its
+// glyphs across that direction. Selection quads take the line's extent so
+// that the characters of one line report equal top and bottom edges.
+struct LineFrame {
+    fz_point along{1, 0};
+    fz_point across{0, 1};
+    float low = 0;
+    float high = 0;
+};
+
+float Dot(fz_point a, fz_point b) { return a.x * b.x + a.y * b.y; }
+
+LineFrame FrameOf(const fz_stext_line* line) {
+    LineFrame f;
+    const float len = std::hypot(line->dir.x, line->dir.y);
+    if (len > 0) f.along = fz_point{line->dir.x / len, line->dir.y / len};
+    // Snap near-axis directions so that the line frame is exact for the
+    // common upright and quarter-turned cases.
+    if (std::fabs(f.along.y) < 1e-4f) f.along = fz_point{f.along.x < 0 ? -1.0f : 1.0f, 0};
+    if (std::fabs(f.along.x) < 1e-4f) f.along = fz_point{0, f.along.y < 0 ? -1.0f : 1.0f};
+    f.across = fz_point{-f.along.y, f.along.x};
+    bool first = true;
+    for (const fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next) {
+        for (fz_point p : {ch->quad.ul, ch->quad.ur, ch->quad.ll, ch->quad.lr}) {
+            const float c = Dot(p, f.across);
+            if (first || c < f.low) f.low = c;
+            if (first || c > f.high) f.high = c;
+            first = false;
+        }
+    }
+    return f;
+}
+
+fz_point At(const LineFrame& f, float a, float c) {
+    return fz_point{a * f.along.x + c * f.across.x, a * f.along.y + c * f.across.y};
+}
+
+fz_quad LineQuadOf(const fz_stext_char* ch, const LineFrame& f) {
+    float a0 = Dot(ch->quad.ul, f.along), a1 = a0;
+    for (fz_point p : {ch->quad.ur, ch->quad.ll, ch->quad.lr}) {
+        a0 = std::min(a0, Dot(p, f.along));
+        a1 = std::max(a1, Dot(p, f.along));
+    }
+    return fz_quad{At(f, a0, f.low), At(f, a1, f.low), At(f, a0, f.high), At(f, a1, f.high)};
+}
+
+void AppendChar(TextWord& word, const fz_stext_char* ch, const LineFrame& frame, const fz_matrix& userFromPage) {
+    TextChar tc;
+    tc.byteOffset = word.byteCount;
+    int c = ch->c;
+    if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c >= 0x10000) {
+        const int v = c - 0x10000;
+        word.text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+        word.text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        tc.byteLength = 4;
+        tc.encFlags = kCharMultiUnit;
+    } else {
+        word.text.push_back(static_cast<char16_t>(c));
+        tc.byteLength = 2;
+        if (c == 0xFFFD) tc.encFlags = kCharNoText;
+    }
+    tc.quad = QuadToUser(ch->quad, userFromPage);
+    tc.lineQuad = QuadToUser(LineQuadOf(ch, frame), userFromPage);
+    word.byteCount += tc.byteLength;
+    word.chars.push_back(tc);
+}
+
+void SplitLine(const fz_stext_line* line, const fz_matrix& userFromPage, std::vector<TextWord>& out) {
+    const LineFrame frame = FrameOf(line);
+    const size_t lineStart = out.size();
+    TextWord current;
+    for (const fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next) {
+        if (IsSeparator(ch->c)) {
+            if (!current.chars.empty()) {
+                current.attrs |= kWordHasSpaceAfter;
+                out.push_back(std::move(current));
+                current = TextWord{};
+            }
+            continue;
+        }
+        AppendChar(current, ch, frame, userFromPage);
+    }
+    if (!current.chars.empty()) out.push_back(std::move(current));
+    if (out.size() > lineStart) out.back().attrs |= kWordLastOnLine;
+}
+
+}  // namespace
+
+PageText ExtractPageText(fz_context* ctx, fz_page* page) {
+    fz_matrix pageFromUser;
+    bool ok = false;
+    std::unique_ptr<fz_stext_page, StextPageDeleter> stext(LoadStructuredText(ctx, page, &pageFromUser, &ok),
+                                                           StextPageDeleter{ctx});
+    if (!ok || !stext) ASRaise(pdErrBadContent);
+    const fz_matrix userFromPage = fz_invert_matrix(pageFromUser);
+    PageText text;
+    for (const fz_stext_block* block = stext->first_block; block != nullptr; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        for (const fz_stext_line* line = block->u.t.first_line; line != nullptr; line = line->next)
+            SplitLine(line, userFromPage, text.words);
+    }
+    return text;
+}
+
+}  // namespace hostapp::text
