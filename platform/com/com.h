@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace win {
@@ -213,6 +214,9 @@ public:
         if (p_) p_->AddRef();
     }
     ComPtr(const ComPtr& other) : ComPtr(other.p_) {}
+    // From a pointer to a derived interface or class.
+    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    ComPtr(const ComPtr<U>& other) : ComPtr(static_cast<T*>(other.Get())) {}
     ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
     ComPtr& operator=(const ComPtr& other) {
         ComPtr(other).Swap(*this);
