@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "plugin/document/acrobat_page.h"
 #include "plugin/inking/path_geometry.h"
 #include "plugin/inking/stroke_types.h"
 #include "sdk/types.h"
@@ -18,5 +19,12 @@ void EraseAlongTrail(AVPageView pageView, const WindowPoints& trail, ASInt32 era
 // trail passes within radius of, ascending, each once.
 std::vector<ASUns32> TrailHits(const std::vector<CPoint2D>& polyline, const std::vector<CPoint2D>& trail,
                                double radius);
+
+// Container visitor for RemoveFromTaggedContainers (user: a const
+// std::vector<ASFixedRect>* of page rectangles): removes every path with two
+// consecutive points whose bounding box overlaps a rectangle; true when the
+// container is left empty. The caller commits the content.
+bool RemovePathsInRectangles(const ElementLocation& location, PDEElement container, ASInt32 index,
+                             void* rectangles);
 
 }  // namespace scribova
