@@ -1,16 +1,21 @@
 // "ui": starts the host with its plug-ins and prints the user interface they
-// added.
+// built: text for a person, or JSON (--json) for programs and tests.
 #include <cstdio>
 
+#include "hostapp/cli/front_end.h"
 #include "hostapp/cli/registry.h"
 #include "hostapp/core/application.h"
-#include "hostapp/core/plugins.h"
 
 namespace {
 
 int RunUi(cli::CommandContext& context) {
+    bool json = false;
+    for (const std::string& a : context.args) {
+        if (a == "--json") json = true;
+        else throw cli::UsageError("ui: unexpected argument '" + a + "'");
+    }
     hostapp::StartApplication(context.options);
-    for (ExtensionID ext : hostapp::LoadedPlugins()) std::printf("plug-in %s\n", ext->name.c_str());
+    std::fputs(cli::DescribeUi(json).c_str(), stdout);
     return 0;
 }
 

@@ -3,22 +3,70 @@
 //   scribova-host [global options] COMMAND [arguments]
 //
 // Global options configure the host (see Usage); each command lives in a file
-// of its own and registers itself (registry.h).
+// of its own and registers itself (registry.h). Whatever happens, the host
+// quits properly: the plug-ins' unload runs on every path.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "hostapp/cli/front_end.h"
 #include "hostapp/cli/registry.h"
 #include "hostapp/core/application.h"
+#include "sdk/hft.h"
 
 namespace {
 
 void PrintUsage(std::FILE* to) {
-    std::fprintf(to, "usage: scribova-host [options] COMMAND [arguments]\n\noptions:\n"
-                     "  --plugins DIR              plug-in folder (default: plugins beside bin/)\n"
-                     "  --data-dir DIR             application-data folder\n\ncommands:\n");
+    std::fprintf(to,
+                 "usage: scribova-host [options] COMMAND [arguments]\n\noptions:\n"
+                 "  --plugins DIR              plug-in folder (default: plugins beside bin/)\n"
+                 "  --data-dir DIR             application-data folder (default: $XDG_DATA_HOME or ~/.local/share)\n"
+                 "  --registry FILE            registry file (default: <data-dir>/registry.txt)\n"
+                 "  --host-version X.Y         the version the host reports (default 11.0)\n"
+                 "  --no-edit                  a host that cannot edit documents\n"
+                 "  --table-version NAME=0xV   offer table NAME only at exactly version V\n"
+                 "  --withhold NAME            do not offer table NAME\n\ncommands:\n");
     for (const cli::CommandInfo& c : cli::Commands()) std::fprintf(to, "  %s\n", c.usage);
+}
+
+bool IsTableName(const std::string& name) {
+#define SCRIBOVA_TABLE_NAME(Id, tableName, version) \
+    if (name == tableName) return true;
+    SDK_TABLES(SCRIBOVA_TABLE_NAME)
+#undef SCRIBOVA_TABLE_NAME
+    return false;
+}
+
+std::string CheckedTableName(const std::string& name, const std::string& option) {
+    if (!IsTableName(name)) throw cli::UsageError(option + ": no table named '" + name + "'");
+    return name;
+}
+
+int ParseVersionPart(const std::string& text, const std::string& whole) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw cli::UsageError("--host-version: bad version '" + whole + "' (want MAJOR or MAJOR.MINOR)");
+    return std::stoi(text);
+}
+
+void ParseHostVersion(const std::string& text, hostapp::HostOptions& options) {
+    const size_t dot = text.find('.');
+    options.versionMajor = ParseVersionPart(text.substr(0, dot), text);
+    options.versionMinor = dot == std::string::npos ? 0 : ParseVersionPart(text.substr(dot + 1), text);
+}
+
+void ParseTableVersion(const std::string& text, hostapp::HostOptions& options) {
+    std::string name, version;
+    if (!cli::SplitKeyValue(text, name, version) || name.empty())
+        throw cli::UsageError("--table-version: want NAME=0xVERSION, got '" + text + "'");
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(version.c_str(), &end, 0);
+    if (version.empty() || *end != '\0' || errno != 0 || v > 0xFFFFFFFFull || version[0] == '-')
+        throw cli::UsageError("--table-version: bad version '" + version + "'");
+    options.exactTableVersions[CheckedTableName(name, "--table-version")] = static_cast<ASUns32>(v);
 }
 
 // Consumes the global options; returns the index of the command word.
@@ -32,12 +80,25 @@ size_t ParseGlobalOptions(const std::vector<std::string>& args, hostapp::HostOpt
         const std::string& a = args[i];
         if (a == "--plugins") options.pluginDir = value(a);
         else if (a == "--data-dir") options.dataDir = value(a);
+        else if (a == "--registry") options.registryFile = value(a);
+        else if (a == "--host-version") ParseHostVersion(value(a), options);
+        else if (a == "--no-edit") options.canEdit = false;
+        else if (a == "--table-version") ParseTableVersion(value(a), options);
+        else if (a == "--withhold") options.withheldTables.insert(CheckedTableName(value(a), a));
         else if (a == "--help") {
             PrintUsage(stdout);
             std::exit(0);
-        } else throw cli::UsageError("unknown option " + a);
+        } else throw cli::UsageError("unknown option " + a + " (see --help)");
     }
+    for (const auto& dir : {options.pluginDir, options.dataDir})
+        if (!dir.empty() && dir.native().find('\0') != std::string::npos) throw cli::UsageError("bad folder name");
     return i;
+}
+
+int Fail(const char* message, int code) {
+    std::fprintf(stderr, "scribova-host: %s\n", message);
+    hostapp::QuitApplication();
+    return code;
 }
 
 }  // namespace
@@ -54,20 +115,20 @@ int main(int argc, char** argv) {
         const cli::CommandInfo* command = cli::FindCommand(args[at]);
         if (command == nullptr) throw cli::UsageError("unknown command '" + args[at] + "' (see --help)");
         context.args.assign(args.begin() + static_cast<long>(at) + 1, args.end());
+        cli::InstallPresenters();
         const int rc = command->run(context);
         hostapp::QuitApplication();
+        std::fflush(stdout);
         return rc;
     } catch (const cli::UsageError& e) {
-        std::fprintf(stderr, "scribova-host: %s\n", e.what());
-        hostapp::QuitApplication();
-        return 2;
+        return Fail(e.what(), 2);
     } catch (const cli::RunError& e) {
-        std::fprintf(stderr, "scribova-host: %s\n", e.what());
-        hostapp::QuitApplication();
-        return 1;
+        return Fail(e.what(), 1);
+    } catch (const sdk::HostError& e) {
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, "host error %d", static_cast<int>(e.code));
+        return Fail(buffer, 1);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "scribova-host: %s\n", e.what());
-        hostapp::QuitApplication();
-        return 1;
+        return Fail(e.what(), 1);
     }
 }

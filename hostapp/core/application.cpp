@@ -3,10 +3,16 @@
 #include <unistd.h>
 
 #include <climits>
+#include <vector>
 
+#include "hostapp/core/files.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/plugins.h"
 #include "hostapp/core/table_server.h"
+#include "hostapp/core/ui.h"
+#include "hostapp/core/windows.h"
+#include "platform/win/registry.h"
+#include "platform/win/system.h"
 
 namespace hostapp {
 namespace {
@@ -21,6 +27,11 @@ bool& Running() {
     return running;
 }
 
+std::vector<std::function<void()>>& QuitHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
 std::filesystem::path ExecutableFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -29,25 +40,49 @@ std::filesystem::path ExecutableFolder() {
     return std::filesystem::path(buffer).parent_path();
 }
 
+// Points the platform at the folders the options name.
+void ConfigurePlatform(HostOptions& options) {
+    if (!options.dataDir.empty()) win::SetAppDataFolder(options.dataDir);
+    if (options.registryFile.empty()) {
+        const std::filesystem::path data = win::AppDataFolder();
+        if (!data.empty()) options.registryFile = data / "registry.txt";
+    }
+    win::SetRegistryFile(options.registryFile);
+}
+
 }  // namespace
 
 const HostOptions& Options() { return MutableOptions(); }
 
 void StartApplication(const HostOptions& options) {
+    if (Running()) return;
     HostOptions& current = MutableOptions();
     current = options;
     if (current.pluginDir.empty()) current.pluginDir = ExecutableFolder().parent_path() / "plugins";
+    ConfigurePlatform(current);
     ConfigureTables(current);
+    ResetUserInterface();
+    CreateMainWindow(current.appName);
+    Running() = true;
     LoadPlugins(current.pluginDir);
     StartPlugins();
-    Running() = true;
     SendNotification(kNotifyAppDidInitialize);
 }
 
+bool ApplicationRunning() { return Running(); }
+
+void AddQuitHook(std::function<void()> hook) { QuitHooks().push_back(std::move(hook)); }
+
 void QuitApplication() {
     if (!Running()) return;
-    UnloadPlugins();
     Running() = false;
+    auto hooks = std::move(QuitHooks());
+    QuitHooks().clear();
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+    SetActiveTool(nullptr, false);
+    UnloadPlugins();
+    DestroyMainWindow();
+    CloseAllFiles();
 }
 
 }  // namespace hostapp

@@ -53,6 +53,12 @@ void UnregisterNotificationsOf(ExtensionID owner) {
                regs.end());
 }
 
+std::map<ASUns32, int> NotificationCounts() {
+    std::map<ASUns32, int> counts;
+    for (const Registration& r : Registrations()) ++counts[r.selector];
+    return counts;
+}
+
 void SendNotification(ASUns32 selector) {
     ForEachHandler(selector, [](const Registration& r) { Invoke<NotifyAppProc>(r.proc, r.clientData); });
 }

@@ -3,6 +3,8 @@
 // selector stands for (sdk/callbacks.h lists them and their arguments).
 #pragma once
 
+#include <map>
+
 #include "sdk/callbacks.h"
 
 namespace hostapp {
@@ -11,6 +13,9 @@ void RegisterNotification(ASUns32 selector, ExtensionID owner, ASCallback proc, 
 void UnregisterNotification(ASUns32 selector, ExtensionID owner, ASCallback proc, void* clientData);
 // Drops every registration of an extension (at unload).
 void UnregisterNotificationsOf(ExtensionID owner);
+
+// How many handlers each selector has, by selector.
+std::map<ASUns32, int> NotificationCounts();
 
 // Sends a notification whose handlers take no argument but their client data.
 void SendNotification(ASUns32 selector);

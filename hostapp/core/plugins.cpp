@@ -10,6 +10,8 @@
 #include "hostapp/core/callbacks.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/table_server.h"
+#include "hostapp/core/ui.h"
+#include "platform/win/resources.h"
 
 namespace hostapp {
 namespace {
@@ -26,7 +28,10 @@ std::vector<ExtensionID>& Loaded() {
 
 void Refuse(ExtensionIDRec_& ext, const char* why) {
     std::fprintf(stderr, "scribova-host: plug-in %s not loaded: %s\n", ext.path.c_str(), why);
+    UnregisterNotificationsOf(&ext);
+    UnregisterToolsOf(&ext);
     DestroyCallbacksOf(&ext);
+    win::ForgetModuleResources(ext.module);
     if (ext.module != nullptr) dlclose(ext.module);
     ext.module = nullptr;
 }
@@ -115,7 +120,10 @@ void UnloadPlugins() {
     }
     for (ExtensionID ext : Loaded()) {
         UnregisterNotificationsOf(ext);
+        // The tool records live in the plug-in's memory: forget them first.
+        UnregisterToolsOf(ext);
         DestroyCallbacksOf(ext);
+        win::ForgetModuleResources(ext->module);
         if (ext->module != nullptr) dlclose(ext->module);
         ext->module = nullptr;
     }

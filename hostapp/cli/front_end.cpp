@@ -1,0 +1,284 @@
+#include "hostapp/cli/front_end.h"
+
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <sstream>
+
+#include "hostapp/core/alerts.h"
+#include "hostapp/core/atoms.h"
+#include "hostapp/core/notifications.h"
+#include "hostapp/core/plugins.h"
+#include "hostapp/core/ui.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/system.h"
+
+namespace cli {
+namespace {
+
+std::deque<Answer>& Answers() {
+    static std::deque<Answer> answers;
+    return answers;
+}
+
+std::optional<Answer> NextAnswer() {
+    if (Answers().empty()) return std::nullopt;
+    const Answer a = Answers().front();
+    Answers().pop_front();
+    return a;
+}
+
+const char* AnswerWord(int id) {
+    switch (id) {
+        case win::IDOK: return "ok";
+        case win::IDCANCEL: return "cancel";
+        case win::IDYES: return "yes";
+        case win::IDNO: return "no";
+        case win::IDABORT: return "abort";
+        case win::IDRETRY: return "retry";
+        case win::IDIGNORE: return "ignore";
+        default: return "?";
+    }
+}
+
+int AnswerId(Answer a) {
+    switch (a) {
+        case Answer::Yes: return win::IDYES;
+        case Answer::No: return win::IDNO;
+        case Answer::Ok: return win::IDOK;
+        case Answer::Cancel: return win::IDCANCEL;
+    }
+    return win::IDCANCEL;
+}
+
+void PrintLine(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+AVAlertAnswer PresentAlert(hostapp::AlertKind kind, const std::string& text) {
+    if (kind == hostapp::AlertKind::Note) {
+        NextAnswer();   // a note takes its answer, whatever it is
+        PrintLine("alert: " + text);
+        return kAlertOk;
+    }
+    const std::optional<Answer> a = NextAnswer();
+    const bool yes = a && (*a == Answer::Yes || *a == Answer::Ok);
+    PrintLine("confirm: " + text + " -> " + (yes ? "yes" : "no"));
+    return yes ? kAlertYes : kAlertNo;
+}
+
+// Checks an answer against the box's buttons the way MessageBox will, so the
+// printed answer is the one the caller gets.
+int PresentMessageBox(const win::MessageBoxRequest& request) {
+    const std::optional<Answer> a = NextAnswer();
+    int id = a ? AnswerId(*a) : win::CautiousAnswer(request.type);
+    const win::UINT kind = request.type & win::MB_TYPEMASK;
+    const bool offered = (kind == win::MB_OK && id == win::IDOK) ||
+                         (kind == win::MB_OKCANCEL && (id == win::IDOK || id == win::IDCANCEL)) ||
+                         (kind == win::MB_YESNO && (id == win::IDYES || id == win::IDNO)) ||
+                         (kind == win::MB_YESNOCANCEL && (id == win::IDYES || id == win::IDNO || id == win::IDCANCEL)) ||
+                         (kind == win::MB_RETRYCANCEL && (id == win::IDRETRY || id == win::IDCANCEL));
+    if (!offered) id = win::CautiousAnswer(request.type);
+    // Message-box text is 8-bit text in the system code page.
+    auto utf8 = [](const char* s) { return win::FromUtf16(win::ToUtf16(s, win::CP_ACP), win::CP_UTF8); };
+    PrintLine("message box [" + utf8(request.caption) + "]: " + utf8(request.text) + " -> " + AnswerWord(id));
+    return id;
+}
+
+// ---- Describing the user interface ------------------------------------------
+
+std::string Json(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Quoted(const std::string& s) { return Json(s); }
+const char* YesNo(bool b) { return b ? "yes" : "no"; }
+const char* Bool(bool b) { return b ? "true" : "false"; }
+std::string Indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+
+void ButtonsJson(std::ostringstream& out, const AVToolBarRec_& bar);
+
+void ButtonJson(std::ostringstream& out, const AVToolButtonRec_& b, bool inFlyout) {
+    out << "{\"name\":" << Json(hostapp::ButtonName(b)) << ",\"separator\":" << Bool(b.separator)
+        << ",\"label\":" << (b.hasLabel ? Json(b.label) : "null") << ",\"labelPriority\":" << b.labelPriority
+        << ",\"tooltip\":" << Json(b.tooltip) << ",\"bitmap\":" << hostapp::IconBitmapNumber(b.icon)
+        << ",\"enabled\":" << Bool(hostapp::ComputeEnabled(b.enabled))
+        << ",\"marked\":" << Bool(hostapp::ComputeMarked(b.marked)) << ",\"inFlyout\":" << Bool(inFlyout)
+        << ",\"flyout\":";
+    if (b.flyout != nullptr) ButtonsJson(out, *b.flyout);
+    else out << "null";
+    out << "}";
+}
+
+void ButtonsJson(std::ostringstream& out, const AVToolBarRec_& bar) {
+    out << "[";
+    for (size_t i = 0; i < bar.buttons.size(); ++i) {
+        if (i) out << ",";
+        ButtonJson(out, *bar.buttons[i], bar.flyout);
+    }
+    out << "]";
+}
+
+void PositionJson(std::ostringstream& out, const AVToolBarRec_& bar) {
+    if (!bar.position) {
+        out << "null";
+        return;
+    }
+    const AVToolBarPositionRec& p = *bar.position;
+    out << "{\"inDoc\":" << Bool(p.inDoc) << ",\"dockPosition\":" << p.dockPosition
+        << ",\"floatingWindowName\":" << Json(bar.floatingWindowName) << ",\"stackNum\":" << p.stackNum
+        << ",\"offset\":" << p.offset << ",\"order\":" << p.order << ",\"layout\":" << p.layout
+        << ",\"hidden\":" << Bool(p.hidden) << ",\"windowHidden\":" << Bool(p.windowHidden) << "}";
+}
+
+void MenuJson(std::ostringstream& out, const AVMenuRec_& menu) {
+    out << "{\"name\":" << Json(menu.name) << ",\"title\":" << Json(menu.title) << ",\"items\":[";
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+        const AVMenuItemRec_& item = *menu.items[i];
+        if (i) out << ",";
+        out << "{\"name\":" << Json(item.name) << ",\"label\":" << Json(item.title)
+            << ",\"bitmap\":" << hostapp::IconBitmapNumber(item.icon)
+            << ",\"enabled\":" << Bool(hostapp::ComputeEnabled(item.enabled))
+            << ",\"marked\":" << Bool(hostapp::ComputeMarked(item.marked)) << ",\"submenu\":";
+        if (item.submenu != nullptr) MenuJson(out, *item.submenu);
+        else out << "null";
+        out << "}";
+    }
+    out << "]}";
+}
+
+std::string ToolName(AVTool tool) {
+    const char* s = hostapp::AtomString(hostapp::ToolType(tool));
+    return s != nullptr ? s : "(unnamed)";
+}
+
+std::string UiJson() {
+    std::ostringstream out;
+    out << "{\"plugins\":[";
+    bool first = true;
+    for (ExtensionID ext : hostapp::LoadedPlugins()) {
+        out << (first ? "" : ",") << "{\"name\":" << Json(ext->name) << ",\"path\":" << Json(ext->path.string()) << "}";
+        first = false;
+    }
+    out << "],\"toolbars\":[";
+    first = true;
+    for (const AVToolBarRec_* bar : hostapp::ToolBars()) {
+        out << (first ? "" : ",") << "{\"name\":" << Json(bar->name) << ",\"title\":" << Json(bar->title)
+            << ",\"position\":";
+        PositionJson(out, *bar);
+        out << ",\"buttons\":";
+        ButtonsJson(out, *bar);
+        out << "}";
+        first = false;
+    }
+    out << "],\"menus\":[";
+    first = true;
+    for (const AVMenuRec_* menu : hostapp::Menubar()->menus) {
+        out << (first ? "" : ",");
+        MenuJson(out, *menu);
+        first = false;
+    }
+    out << "],\"tools\":[";
+    first = true;
+    for (AVTool tool : hostapp::Tools()) {
+        out << (first ? "" : ",") << "{\"type\":" << Json(ToolName(tool))
+            << ",\"active\":" << Bool(tool == hostapp::ActiveTool()) << "}";
+        first = false;
+    }
+    out << "],\"notifications\":[";
+    first = true;
+    for (const auto& [selector, count] : hostapp::NotificationCounts()) {
+        out << (first ? "" : ",") << "{\"selector\":" << selector << ",\"handlers\":" << count << "}";
+        first = false;
+    }
+    out << "]}\n";
+    return out.str();
+}
+
+void ButtonsText(std::ostringstream& out, const AVToolBarRec_& bar, int depth) {
+    int n = 0;
+    for (const AVToolButtonRec_* b : bar.buttons) {
+        ++n;
+        out << Indent(depth) << n << ". ";
+        if (b->separator) {
+            out << "(separator)\n";
+            continue;
+        }
+        out << hostapp::ButtonName(*b) << "  bitmap " << hostapp::IconBitmapNumber(b->icon);
+        if (b->hasLabel) out << "  label " << Quoted(b->label) << " (priority " << b->labelPriority << ")";
+        out << "  tooltip " << Quoted(b->tooltip) << "  enabled " << YesNo(hostapp::ComputeEnabled(b->enabled))
+            << "  marked " << YesNo(hostapp::ComputeMarked(b->marked)) << "\n";
+        if (b->flyout != nullptr) {
+            out << Indent(depth + 1) << "flyout (" << b->flyout->buttons.size() << " buttons):\n";
+            ButtonsText(out, *b->flyout, depth + 2);
+        }
+    }
+}
+
+void MenuText(std::ostringstream& out, const AVMenuRec_& menu, int depth) {
+    out << Indent(depth) << "menu " << menu.name << " " << Quoted(menu.title) << " (" << menu.items.size()
+        << " items)\n";
+    int n = 0;
+    for (const AVMenuItemRec_* item : menu.items) {
+        out << Indent(depth + 1) << ++n << ". " << Quoted(item->title) << " " << item->name;
+        if (const int bitmap = hostapp::IconBitmapNumber(item->icon)) out << "  bitmap " << bitmap;
+        out << "  enabled " << YesNo(hostapp::ComputeEnabled(item->enabled)) << "  marked "
+            << YesNo(hostapp::ComputeMarked(item->marked)) << "\n";
+        if (item->submenu != nullptr) MenuText(out, *item->submenu, depth + 2);
+    }
+}
+
+std::string UiText() {
+    std::ostringstream out;
+    for (ExtensionID ext : hostapp::LoadedPlugins()) out << "plug-in " << ext->name << " (" << ext->path.string() << ")\n";
+    for (const AVToolBarRec_* bar : hostapp::ToolBars()) {
+        out << "toolbar " << bar->name << " " << Quoted(bar->title) << " (" << bar->buttons.size() << " buttons";
+        if (bar->position)
+            out << "; " << (bar->position->inDoc ? "docked in document" : "floating") << " "
+                << Quoted(bar->floatingWindowName) << ", dock " << bar->position->dockPosition << ", layout "
+                << bar->position->layout;
+        out << ")\n";
+        ButtonsText(out, *bar, 1);
+    }
+    for (const AVMenuRec_* menu : hostapp::Menubar()->menus) MenuText(out, *menu, 0);
+    for (AVTool tool : hostapp::Tools())
+        out << "tool " << ToolName(tool) << (tool == hostapp::ActiveTool() ? " (active)" : "") << "\n";
+    for (const auto& [selector, count] : hostapp::NotificationCounts())
+        out << "notification " << selector << ": " << count << (count == 1 ? " handler" : " handlers") << "\n";
+    return out.str();
+}
+
+}  // namespace
+
+void InstallPresenters() {
+    hostapp::SetAlertPresenter(PresentAlert);
+    win::SetMessageBoxPresenter(PresentMessageBox);
+}
+
+void QueueAnswer(Answer answer) { Answers().push_back(answer); }
+int UnusedAnswers() { return static_cast<int>(Answers().size()); }
+void ClearAnswers() { Answers().clear(); }
+
+std::string DescribeUi(bool json) { return json ? UiJson() : UiText(); }
+
+}  // namespace cli

@@ -1,0 +1,29 @@
+// What every command of the command-line front end shares: the presenters
+// that print alerts and message boxes and answer them from the queued
+// answers of a script, and the printing of the host's user interface.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+enum class Answer { Yes, No, Ok, Cancel };
+
+// Installs the alert and message-box presenters: each alert or box is
+// printed to standard output, one line, with the answer it got
+//   alert: <text>
+//   confirm: <text> -> yes|no
+//   message box [<caption>]: <text> -> ok|cancel|yes|no
+// and answered by the oldest queued answer (a confirmation without one is
+// answered no; a box without one gets its cautious answer).
+void InstallPresenters();
+void QueueAnswer(Answer answer);
+// Answers queued but never used (the script is told at its end).
+int UnusedAnswers();
+void ClearAnswers();
+
+// The host's user interface as it stands: toolbars with their buttons
+// (flyouts nested), menus as trees, tools, notifications and plug-ins.
+std::string DescribeUi(bool json);
+
+}  // namespace cli
