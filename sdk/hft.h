@@ -16,6 +16,7 @@
 
 #include "sdk/callbacks.h"
 #include "sdk/except.h"
+#include "sdk/pdtypes.h"
 #include "sdk/types.h"
 
 struct HFTRec {

@@ -1,0 +1,114 @@
+// Page content as top-level elements. A page's content stream is split into
+// elements (paths, text, marked-content containers, form XObjects, images,
+// inline images, and opaque runs for everything else). Elements read from the
+// page keep their bytes; only created or changed elements are written anew,
+// so committing unchanged content changes nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostapp/pdf/model.h"
+
+// Every page-content object is reference counted: the creator holds one
+// reference, each content that holds it another; PDERelease drops one.
+struct PDEObjectRec_ {
+    virtual ~PDEObjectRec_() = default;
+    int refs = 1;
+};
+
+struct PDEColorSpaceRec_ : PDEObjectRec_ {
+    std::string family = "DeviceGray";   // DeviceGray, DeviceRGB, DeviceCMYK
+    int Components() const;
+};
+
+struct PDEExtGStateRec_ : PDEObjectRec_ {
+    double strokeOpacity = 1.0;
+    double fillOpacity = 1.0;
+};
+
+struct PDEFontRec_ : PDEObjectRec_ {
+    std::string baseFont = "Helvetica";
+    std::string encoding = "WinAnsiEncoding";
+};
+
+struct PDETextRun {
+    std::string bytes;   // codes in the font's encoding
+    PDEFontRec_* font = nullptr;   // kept
+    PDEGraphicStateRec gstate;     // colour spaces and ext. state kept
+    PDETextStateRec tstate;
+    ASFixedMatrix matrix;
+};
+
+// One number or operator of a parsed element, enough to read back paths,
+// matrices and colours.
+struct PDEToken {
+    enum Kind { Number, Operator, Name, Other } kind = Other;
+    double number = 0;
+    std::string text;
+};
+
+struct PDEElementRec_ : PDEObjectRec_ {
+    ~PDEElementRec_() override;
+    PDEType kind = kPDEOpaque;
+    bool created = false;         // made or changed by a caller: serialised anew
+    bool pathRead = false;        // path fields hold the element's path
+    std::string bytes;            // the original bytes of a parsed element
+    std::vector<PDEToken> tokens; // parsed element: its tokens
+    fz_matrix ctmAfter = fz_identity;    // the top-level matrix in force after it
+
+    // Paths.
+    std::vector<ASInt32> pathData;   // kinds followed by their points
+    ASUns32 paintOp = kPDEStroke;
+    PDEGraphicStateRec gstate;       // colour spaces and ext. state are kept
+    ASFixedMatrix matrix;            // path matrix
+
+    // Containers.
+    ASAtom tag = ASAtomNull;
+    pdf_obj* props = nullptr;        // inline property dictionary, kept
+    PDEContent inner = nullptr;      // the container's own content, kept
+
+    // Text.
+    std::vector<PDETextRun> runs;
+
+    // Form XObjects and images: the resource name drawn.
+    std::string xobjectName;
+};
+
+struct PDEContentRec_ : PDEObjectRec_ {
+    ~PDEContentRec_() override;
+    PDDocRec_* doc = nullptr;
+    pdf_obj* page = nullptr;         // the page it came from (kept), or null
+    pdf_obj* contentsObj = nullptr;  // the page's /Contents when parsed (kept)
+    pdf_obj* resources = nullptr;    // the page's resources (kept)
+    std::vector<PDEElement> elements;   // each kept
+    bool changed = false;
+};
+
+namespace hostapp::pdf {
+
+// Every live page-content object is tracked, so a stale or foreign handle is
+// refused instead of followed.
+void Track(PDEObjectRec_* obj);
+bool IsLive(const PDEObjectRec_* obj);
+void Retain(PDEObjectRec_* obj);
+void Release(PDEObjectRec_* obj);
+
+// Splits content bytes into top-level elements (also used for a container's
+// inner content). Never fails: what it cannot classify becomes opaque.
+void ParseContent(PDEContentRec_& content, const std::string& bytes, pdf_obj* resources);
+// The page's content, parsed once and kept with the document until it is
+// written back or the document closes.
+PDEContent AcquirePageContent(PDPageRec_& page);
+// Writes the elements back into the page's content stream, when anything changed.
+void WritePageContent(PDPageRec_& page, PDEContentRec_& content);
+// The bytes of one element (original or serialised anew); adds the resources
+// new elements need to the given resource dictionary.
+std::string SerializeElement(PDDocRec_& doc, PDEElementRec_& element, pdf_obj* resources);
+// Reads the segments, matrix, colours and paint operation of a parsed path.
+void ReadParsedPath(PDEElementRec_& element);
+// Bounds of an element in user space (empty when not known).
+fz_rect ElementBounds(const PDEElementRec_& element);
+
+}  // namespace hostapp::pdf

@@ -1,0 +1,48 @@
+// The host's one MuPDF context (user-interface thread only) and the guard
+// through which every MuPDF call sequence runs.
+//
+// MuPDF reports errors with setjmp/longjmp. A guarded body therefore must not
+// own any C++ object with a destructor, and must not throw: it runs inside
+// fz_try, and a MuPDF error is turned into a host error only after the block
+// has ended.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include "sdk/except.h"
+
+namespace hostapp::pdf {
+
+fz_context* Ctx();
+
+using GuardedProc = void (*)(fz_context* ctx, void* data);
+
+// Runs proc inside fz_try. Returns true on success; on failure keeps MuPDF's
+// message for LastError().
+bool RunGuarded(GuardedProc proc, void* data);
+const std::string& LastError();
+
+// Runs body(ctx) guarded; raises a host error with the given code when MuPDF
+// failed. The body's locals must be plain (pointers, numbers).
+template <typename Body>
+void Guard(Body&& body, ASErrorCode code = pdErrGeneral) {
+    auto trampoline = [](fz_context* ctx, void* data) { (*static_cast<Body*>(data))(ctx); };
+    if (!RunGuarded(trampoline, &body)) ASRaise(code);
+}
+
+// Like Guard, but answers false instead of raising.
+template <typename Body>
+bool TryGuard(Body&& body) {
+    auto trampoline = [](fz_context* ctx, void* data) { (*static_cast<Body*>(data))(ctx); };
+    return RunGuarded(trampoline, &body);
+}
+
+// Warnings MuPDF printed since the last call to TakeWarnings.
+std::vector<std::string> TakeWarnings();
+
+}  // namespace hostapp::pdf

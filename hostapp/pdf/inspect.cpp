@@ -1,0 +1,282 @@
+#include "hostapp/pdf/inspect.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "hostapp/pdf/content.h"
+#include "hostapp/pdf/model.h"
+#include "hostapp/core/atoms.h"
+
+namespace hostapp::pdf {
+namespace {
+
+// Closes the document when the inspection ends, whatever happens.
+struct OpenedFile {
+    explicit OpenedFile(const std::filesystem::path& file) : doc(OpenDocument(file)) {}
+    ~OpenedFile() {
+        try {
+            CloseDocument(doc);
+        } catch (...) {
+        }
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    PDDoc doc;
+};
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+// What one annotation dictionary says, gathered inside a guard into plain
+// buffers and turned into text outside it.
+struct AnnotFacts {
+    std::string subtype, title, contents, intent;
+    std::vector<double> rect, color, quads, ca;
+    std::vector<std::vector<double>> ink;
+    long flags = 0;
+    long undoTag = 0;
+    bool hasUndoTag = false;
+    int popup = 0;
+    int objnum = 0;
+    bool valid = false;
+};
+
+int ArrayLength(pdf_obj* array) {
+    int n = 0;
+    Guard([&](fz_context* ctx) { n = pdf_is_array(ctx, array) ? pdf_array_len(ctx, array) : 0; });
+    return n;
+}
+
+pdf_obj* ArrayItem(pdf_obj* array, int i) {
+    pdf_obj* item = nullptr;
+    Guard([&](fz_context* ctx) { item = pdf_array_get(ctx, array, i); });
+    return item;
+}
+
+std::vector<double> Numbers(pdf_obj* array) {
+    std::vector<double> out;
+    for (int i = 0, n = ArrayLength(array); i < n; ++i) {
+        double v = 0;
+        Guard([&](fz_context* ctx) { v = pdf_array_get_real(ctx, array, i); });
+        out.push_back(v);
+    }
+    return out;
+}
+
+AnnotFacts ReadFacts(PDDocRec_& doc, pdf_obj* entry) {
+    // MuPDF calls below may throw; gather text in C buffers first.
+    AnnotFacts f;
+    pdf_obj* dict = nullptr;
+    const char *subtype = nullptr, *title = nullptr, *contents = nullptr, *intent = nullptr;
+    pdf_obj *rect = nullptr, *color = nullptr, *quads = nullptr, *ink = nullptr, *ca = nullptr, *undo = nullptr;
+    pdf_obj* popup = nullptr;
+    Guard([&](fz_context* ctx) {
+        dict = pdf_resolve_indirect(ctx, entry);
+        if (!pdf_is_dict(ctx, dict)) return;
+        f.valid = true;
+        f.objnum = IndirectNumber(ctx, doc.doc, entry);
+        subtype = pdf_to_name(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)));
+        title = pdf_dict_get_text_string(ctx, dict, PDF_NAME(T));
+        contents = pdf_dict_get_text_string(ctx, dict, PDF_NAME(Contents));
+        pdf_obj* it = pdf_dict_gets(ctx, dict, "IT");
+        intent = pdf_is_name(ctx, it) ? pdf_to_name(ctx, it) : pdf_to_text_string(ctx, it);
+        rect = pdf_dict_get(ctx, dict, PDF_NAME(Rect));
+        color = pdf_dict_get(ctx, dict, PDF_NAME(C));
+        quads = pdf_dict_get(ctx, dict, PDF_NAME(QuadPoints));
+        ink = pdf_dict_get(ctx, dict, PDF_NAME(InkList));
+        ca = pdf_dict_get(ctx, dict, PDF_NAME(CA));
+        undo = pdf_dict_gets(ctx, dict, "UndoTag");
+        popup = pdf_dict_get(ctx, dict, PDF_NAME(Popup));
+        f.flags = pdf_dict_get_int(ctx, dict, PDF_NAME(F));
+        f.popup = pdf_is_indirect(ctx, popup) ? pdf_to_num(ctx, popup) : 0;
+        f.hasUndoTag = pdf_is_number(ctx, undo);
+        f.undoTag = pdf_to_int(ctx, undo);
+    });
+    if (!f.valid) return f;
+    f.subtype = subtype;
+    f.title = title;
+    f.contents = contents;
+    f.intent = intent;
+    f.rect = Numbers(rect);
+    f.color = Numbers(color);
+    f.quads = Numbers(quads);
+    bool hasCa = false;
+    double caValue = 0;
+    Guard([&](fz_context* ctx) {
+        hasCa = pdf_is_number(ctx, ca);
+        caValue = pdf_to_real(ctx, ca);
+    });
+    if (hasCa) f.ca.push_back(caValue);
+    for (int i = 0, n = ArrayLength(ink); i < n; ++i) f.ink.push_back(Numbers(ArrayItem(ink, i)));
+    return f;
+}
+
+std::string NumberList(const std::vector<double>& v) {
+    std::string out = "[";
+    for (size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + Number(v[i]);
+    return out + "]";
+}
+
+std::string FactsJson(int page, int index, const AnnotFacts& f) {
+    std::string out = "{\"page\":" + std::to_string(page) + ",\"index\":" + std::to_string(index);
+    if (!f.valid) return out + ",\"valid\":false}";
+    out += ",\"object\":" + std::to_string(f.objnum);
+    out += ",\"subtype\":" + JsonString(f.subtype);
+    out += ",\"rect\":" + NumberList(f.rect);
+    out += ",\"color\":" + (f.color.empty() ? std::string("null") : NumberList(f.color));
+    out += ",\"flags\":" + std::to_string(f.flags);
+    out += ",\"title\":" + JsonString(f.title);
+    out += ",\"contents\":" + JsonString(f.contents);
+    out += ",\"intent\":" + (f.intent.empty() ? std::string("null") : JsonString(f.intent));
+    out += ",\"quadPoints\":" + (f.quads.empty() ? std::string("null") : NumberList(f.quads));
+    std::string ink = "[";
+    for (size_t i = 0; i < f.ink.size(); ++i) ink += (i ? "," : "") + NumberList(f.ink[i]);
+    out += ",\"inkList\":" + (f.ink.empty() ? std::string("null") : ink + "]");
+    out += ",\"UndoTag\":" + (f.hasUndoTag ? std::to_string(f.undoTag) : std::string("null"));
+    out += ",\"CA\":" + (f.ca.empty() ? std::string("null") : Number(f.ca[0]));
+    out += ",\"popup\":" + (f.popup > 0 ? std::to_string(f.popup) : std::string("null"));
+    return out + "}";
+}
+
+std::string FactsLine(int page, int index, const AnnotFacts& f) {
+    std::string out = "page " + std::to_string(page) + " annot " + std::to_string(index);
+    if (!f.valid) return out + " invalid\n";
+    out += " " + f.subtype + " object=" + std::to_string(f.objnum) + " rect=" + NumberList(f.rect);
+    if (!f.color.empty()) out += " color=" + NumberList(f.color);
+    out += " flags=" + std::to_string(f.flags);
+    if (!f.title.empty()) out += " title=" + JsonString(f.title);
+    if (!f.contents.empty()) out += " contents=" + JsonString(f.contents);
+    if (!f.intent.empty()) out += " intent=" + f.intent;
+    if (!f.quads.empty()) out += " quadPoints=" + NumberList(f.quads);
+    if (!f.ink.empty()) out += " inkPaths=" + std::to_string(f.ink.size());
+    if (f.hasUndoTag) out += " UndoTag=" + std::to_string(f.undoTag);
+    if (!f.ca.empty()) out += " CA=" + Number(f.ca[0]);
+    if (f.popup > 0) out += " popup=" + std::to_string(f.popup);
+    return out + "\n";
+}
+
+}  // namespace
+
+std::string DescribeAnnotations(const std::filesystem::path& file, int page, bool json) {
+    OpenedFile opened(file);
+    PDDocRec_& doc = *opened.doc;
+    const int count = PageCount(doc);
+    if (page >= count || page < -1) ASRaise(pdErrBadPageNumber);
+    std::string out = json ? "[" : "";
+    bool first = true;
+    for (int p = page < 0 ? 0 : page; p < (page < 0 ? count : page + 1); ++p) {
+        pdf_obj* pageObj = PageObject(doc, p);
+        pdf_obj* annots = nullptr;
+        int n = 0;
+        Guard([&](fz_context* ctx) {
+            annots = pdf_dict_get(ctx, pageObj, PDF_NAME(Annots));
+            n = pdf_is_array(ctx, annots) ? pdf_array_len(ctx, annots) : 0;
+        });
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* entry = ArrayItem(annots, i);
+            const AnnotFacts facts = ReadFacts(doc, entry);
+            if (json) {
+                out += (first ? "\n" : ",\n") + FactsJson(p + 1, i, facts);
+                first = false;
+            } else {
+                out += FactsLine(p + 1, i, facts);
+            }
+        }
+    }
+    if (json) out += first ? "]\n" : "\n]\n";
+    return out;
+}
+
+void RenderPageToPng(const std::filesystem::path& file, int page, double dpi, const std::filesystem::path& out) {
+    OpenedFile opened(file);
+    PDDocRec_& doc = *opened.doc;
+    if (page < 0 || page >= PageCount(doc)) ASRaise(pdErrBadPageNumber);
+    if (!(dpi > 0 && dpi <= 2400)) ASRaise(genErrBadParm);
+    const std::string outText = out.string();
+    const char* outFile = outText.c_str();
+    pdf_document* pdoc = doc.doc;
+    Guard([&](fz_context* ctx) {
+        fz_page* fzpage = nullptr;
+        fz_pixmap* pix = nullptr;
+        fz_device* dev = nullptr;
+        fz_var(fzpage);
+        fz_var(pix);
+        fz_var(dev);
+        fz_try(ctx) {
+            fzpage = fz_load_page(ctx, &pdoc->super, page);
+            const fz_matrix scale = fz_scale(static_cast<float>(dpi / 72.0), static_cast<float>(dpi / 72.0));
+            const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, fzpage), scale));
+            pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
+            fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+            dev = fz_new_draw_device(ctx, scale, pix);
+            fz_run_page(ctx, fzpage, dev, fz_identity, nullptr);
+            fz_close_device(ctx, dev);
+            fz_save_pixmap_as_png(ctx, pix, outFile);
+        }
+        fz_always(ctx) {
+            fz_drop_device(ctx, dev);
+            fz_drop_pixmap(ctx, pix);
+            fz_drop_page(ctx, fzpage);
+        }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    }, fileErrWrite);
+}
+
+std::string DescribeContent(const std::filesystem::path& file, int page) {
+    OpenedFile opened(file);
+    PDDocRec_& doc = *opened.doc;
+    PDPage handle = WrapPage(doc, PageObject(doc, page));
+    PDEContent content = AcquirePageContent(*handle);
+    std::string out;
+    static const char* kKinds[] = {"unknown", "text", "path", "image", "form", "container", "inline-image", "opaque"};
+    for (size_t i = 0; i < content->elements.size(); ++i) {
+        const PDEElementRec_& e = *content->elements[i];
+        out += std::to_string(i) + " " + kKinds[e.kind];
+        if (e.kind == kPDEContainer) {
+            const char* tag = hostapp::AtomString(e.tag);
+            out += " tag=" + std::string(tag != nullptr ? tag : "");
+            long tagValue = 0;
+            bool hasTag = false;
+            pdf_obj* props = e.props;
+            TryGuard([&](fz_context* ctx) {
+                pdf_obj* v = pdf_dict_gets(ctx, props, "Tag");
+                hasTag = pdf_is_number(ctx, v);
+                tagValue = pdf_to_int(ctx, v);
+            });
+            if (hasTag) out += " Tag=" + std::to_string(tagValue);
+        }
+        const fz_rect b = ElementBounds(e);
+        if (!fz_is_empty_rect(b))
+            out += " bounds=[" + Number(b.x0) + "," + Number(b.y0) + "," + Number(b.x1) + "," + Number(b.y1) + "]";
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace hostapp::pdf

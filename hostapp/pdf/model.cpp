@@ -1,0 +1,344 @@
+#include "hostapp/pdf/model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "hostapp/pdf/content.h"
+
+PDDocRec_::~PDDocRec_() {
+    fz_context* ctx = hostapp::pdf::Ctx();
+    for (auto& [page, content] : contents) hostapp::pdf::Release(content);
+    // Dropping references cannot fail.
+    for (auto& [obj, rec] : objects) pdf_drop_obj(ctx, rec->obj);
+    for (auto& [obj, rec] : pages) pdf_drop_obj(ctx, rec->obj);
+    for (auto& [obj, rec] : annots) pdf_drop_obj(ctx, rec->obj);
+    pdf_drop_document(ctx, doc);
+}
+
+namespace hostapp::pdf {
+namespace {
+
+std::vector<std::unique_ptr<PDDocRec_>>& OpenDocs() {
+    static std::vector<std::unique_ptr<PDDocRec_>> docs;
+    return docs;
+}
+
+bool LooksLikePdf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[1024] = {};
+    in.read(head, sizeof head);
+    const std::string text(head, static_cast<size_t>(in.gcount()));
+    return text.find("%PDF-") != std::string::npos;
+}
+
+int NormalisedRotation(int rotate) {
+    rotate %= 360;
+    if (rotate < 0) rotate += 360;
+    return (rotate / 90) * 90;   // anything not a multiple of 90 rounds down
+}
+
+}  // namespace
+
+int IndirectNumber(fz_context* ctx, pdf_document* doc, pdf_obj* obj) {
+    if (obj == nullptr) return 0;
+    if (pdf_is_indirect(ctx, obj)) return pdf_to_num(ctx, obj);
+    if (!pdf_is_dict(ctx, obj) && !pdf_is_array(ctx, obj)) return 0;
+    const int num = pdf_obj_parent_num(ctx, obj);
+    if (num <= 0 || num >= pdf_xref_len(ctx, doc)) return 0;
+    // A direct object inside object num shares its parent number: check.
+    pdf_obj* ref = pdf_new_indirect(ctx, doc, num, 0);
+    volatile bool same = false;
+    fz_try(ctx) { same = pdf_resolve_indirect(ctx, ref) == obj; }
+    fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+    fz_catch(ctx) { same = false; }
+    return same ? num : 0;
+}
+
+int LookupPageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* pageObj) {
+    pdf_obj* dict = pdf_resolve_indirect(ctx, pageObj);
+    if (dict == nullptr) return -1;
+    const int num = pdf_is_indirect(ctx, pageObj) ? pdf_to_num(ctx, pageObj) : pdf_obj_parent_num(ctx, dict);
+    if (num > 0) {
+        pdf_obj* ref = pdf_new_indirect(ctx, doc, num, 0);
+        volatile int n = -1;
+        fz_try(ctx) { n = pdf_lookup_page_number(ctx, doc, ref); }
+        fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+        fz_catch(ctx) { n = -1; }
+        if (n >= 0 && pdf_resolve_indirect(ctx, pdf_lookup_page_obj(ctx, doc, n)) == dict) return n;
+    }
+    const int count = pdf_count_pages(ctx, doc);
+    for (int i = 0; i < count; ++i)
+        if (pdf_resolve_indirect(ctx, pdf_lookup_page_obj(ctx, doc, i)) == dict) return i;
+    return -1;
+}
+
+PDDoc OpenDocument(const std::filesystem::path& path, const std::string& password) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) ASRaise(fileErrNotFound);
+    if (!LooksLikePdf(path)) ASRaise(pdErrBadDoc);
+
+    const std::string pathText = path.string();
+    const char* file = pathText.c_str();
+    const char* pw = password.c_str();
+    TakeWarnings();
+    pdf_document* doc = nullptr;
+    if (!TryGuard([&](fz_context* ctx) { doc = pdf_open_document(ctx, file); })) ASRaise(pdErrBadDoc);
+
+    auto rec = std::make_unique<PDDocRec_>();
+    rec->doc = doc;
+    rec->path = path;
+    rec->cos.doc = rec.get();
+
+    bool locked = false;
+    int pages = 0;
+    bool repaired = false;
+    const bool ok = TryGuard([&](fz_context* ctx) {
+        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, pw)) {
+            locked = true;
+            return;
+        }
+        pages = pdf_count_pages(ctx, doc);
+        repaired = pdf_was_repaired(ctx, doc) != 0;
+    });
+    if (locked) ASRaise(pdErrNeedPassword);   // rec frees the document
+    // A broken object-stream file can "open" with no pages: that is damage too.
+    if (!ok || pages <= 0) ASRaise(pdErrBadDoc);
+    rec->repaired = repaired;
+    rec->openWarnings = TakeWarnings();
+    OpenDocs().push_back(std::move(rec));
+    return OpenDocs().back().get();
+}
+
+bool IsOpenDocument(PDDoc doc) {
+    if (doc == nullptr) return false;
+    for (auto& d : OpenDocs())
+        if (d.get() == doc) return true;
+    return false;
+}
+
+void CloseDocument(PDDoc doc) {
+    auto& docs = OpenDocs();
+    auto it = std::find_if(docs.begin(), docs.end(), [&](auto& d) { return d.get() == doc; });
+    if (it == docs.end()) ASRaise(genErrBadParm);
+    docs.erase(it);
+}
+
+PDDocRec_& CheckDoc(PDDoc doc) {
+    if (!IsOpenDocument(doc)) ASRaise(genErrBadParm);
+    return *doc;
+}
+
+PDPageRec_& CheckPage(PDPage page) {
+    if (page == nullptr || page->doc == nullptr) ASRaise(genErrBadParm);
+    return *page;
+}
+
+PDAnnotRec_& CheckAnnot(PDAnnot annot) {
+    if (annot == nullptr || annot->doc == nullptr) ASRaise(pdErrBadAnnot);
+    return *annot;
+}
+
+CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj) {
+    if (obj == nullptr) return nullptr;
+    auto it = doc.objects.find(obj);
+    if (it != doc.objects.end()) return it->second.get();
+    auto rec = std::make_unique<CosObjRec_>();
+    rec->doc = &doc;
+    rec->obj = pdf_keep_obj(Ctx(), obj);
+    CosObj handle = rec.get();
+    doc.objects.emplace(obj, std::move(rec));
+    return handle;
+}
+
+pdf_obj* Unwrap(CosObj obj) { return obj == nullptr ? nullptr : obj->obj; }
+
+PDAnnot WrapAnnot(PDDocRec_& doc, pdf_obj* dict) {
+    fz_context* ctx = Ctx();
+    pdf_obj* resolved = pdf_resolve_indirect(ctx, dict);
+    if (resolved == nullptr) resolved = PDF_NULL;   // an invalid entry: PDAnnotIsValid says so
+    auto it = doc.annots.find(resolved);
+    if (it != doc.annots.end()) return it->second.get();
+    auto rec = std::make_unique<PDAnnotRec_>();
+    rec->doc = &doc;
+    rec->obj = pdf_keep_obj(ctx, resolved);
+    PDAnnot handle = rec.get();
+    doc.annots.emplace(resolved, std::move(rec));
+    return handle;
+}
+
+PDPage WrapPage(PDDocRec_& doc, pdf_obj* pageObj) {
+    fz_context* ctx = Ctx();
+    pdf_obj* resolved = pdf_resolve_indirect(ctx, pageObj);
+    auto it = doc.pages.find(resolved);
+    if (it != doc.pages.end()) return it->second.get();
+    auto rec = std::make_unique<PDPageRec_>();
+    rec->doc = &doc;
+    rec->obj = pdf_keep_obj(ctx, resolved);
+    PDPage handle = rec.get();
+    doc.pages.emplace(resolved, std::move(rec));
+    return handle;
+}
+
+int PageCount(PDDocRec_& doc) {
+    int n = 0;
+    Guard([&](fz_context* ctx) { n = pdf_count_pages(ctx, doc.doc); });
+    return n;
+}
+
+pdf_obj* PageObject(PDDocRec_& doc, int number) {
+    if (number < 0 || number >= PageCount(doc)) ASRaise(pdErrBadPageNumber);
+    pdf_obj* obj = nullptr;
+    Guard([&](fz_context* ctx) { obj = pdf_lookup_page_obj(ctx, doc.doc, number); }, pdErrBadPageNumber);
+    if (obj == nullptr) ASRaise(pdErrBadPageNumber);
+    return obj;
+}
+
+int PageNumber(const PDPageRec_& page) {
+    int n = -1;
+    Guard([&](fz_context* ctx) { n = LookupPageNumber(ctx, page.doc->doc, page.obj); });
+    return n;
+}
+
+fz_rect PageMediaBox(const PDPageRec_& page) {
+    fz_rect box = fz_empty_rect;
+    Guard([&](fz_context* ctx) {
+        box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(MediaBox)));
+        if (fz_is_empty_rect(box)) box = fz_make_rect(0, 0, 612, 792);   // the PDF default
+    });
+    return box;
+}
+
+fz_rect PageCropBox(const PDPageRec_& page) {
+    const fz_rect media = PageMediaBox(page);
+    fz_rect crop = media;
+    Guard([&](fz_context* ctx) {
+        pdf_obj* box = pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(CropBox));
+        if (pdf_is_array(ctx, box)) crop = fz_intersect_rect(pdf_to_rect(ctx, box), media);
+    });
+    return fz_is_empty_rect(crop) ? media : crop;
+}
+
+int PageRotation(const PDPageRec_& page) {
+    int rotate = 0;
+    Guard([&](fz_context* ctx) {
+        rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page.obj, PDF_NAME(Rotate)));
+    });
+    return NormalisedRotation(rotate);
+}
+
+void MarkChanged(PDDocRec_& doc) { doc.needsSave = true; }
+
+void MarkNeedsAppearance(PDAnnotRec_& annot) {
+    annot.needsAppearance = true;
+    MarkChanged(*annot.doc);
+}
+
+namespace {
+
+// Draws the appearance of one annotation dictionary anew with MuPDF and puts
+// back the /Rect it had: MuPDF may move it while synthesising.
+void SynthesizeOne(PDDocRec_& doc, pdf_obj* dict) {
+    pdf_document* pdoc = doc.doc;
+    TryGuard([&](fz_context* ctx) {
+        pdf_obj* pageRef = pdf_dict_get(ctx, dict, PDF_NAME(P));
+        if (!pdf_is_dict(ctx, pageRef)) return;
+        const int number = LookupPageNumber(ctx, pdoc, pageRef);
+        if (number < 0) return;
+        pdf_page* page = pdf_load_page(ctx, pdoc, number);
+        pdf_obj* savedRect = nullptr;
+        fz_try(ctx) {
+            for (pdf_annot* a = pdf_first_annot(ctx, page); a != nullptr; a = pdf_next_annot(ctx, a)) {
+                if (pdf_annot_obj(ctx, a) != dict) continue;
+                savedRect = pdf_copy_array(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Rect)));
+                pdf_annot_request_resynthesis(ctx, a);
+                pdf_update_annot(ctx, a);
+                pdf_dict_put(ctx, dict, PDF_NAME(Rect), savedRect);
+                break;
+            }
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, savedRect);
+            fz_drop_page(ctx, &page->super);
+        }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+}
+
+bool LacksAppearance(pdf_obj* dict) {
+    bool lacks = false;
+    TryGuard([&](fz_context* ctx) {
+        lacks = !pdf_is_dict(ctx, pdf_dict_get(ctx, dict, PDF_NAME(AP))) &&
+                !pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Popup));
+    });
+    return lacks;
+}
+
+}  // namespace
+
+void SynthesizeAppearances(PDDocRec_& doc) {
+    for (auto& [obj, annot] : doc.annots) {
+        if (!annot->needsAppearance && !LacksAppearance(annot->obj)) continue;
+        SynthesizeOne(doc, annot->obj);
+        annot->needsAppearance = false;
+    }
+}
+
+namespace {
+
+std::filesystem::path TempBeside(const std::filesystem::path& target) {
+    const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (int i = 0;; ++i) {
+        auto candidate = dir / ("." + target.filename().string() + ".saving-" + std::to_string(i));
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec)) return candidate;
+    }
+}
+
+bool CanSaveIncrementally(PDDocRec_& doc) {
+    if (doc.repaired || doc.savedOnce) return false;
+    bool can = false;
+    TryGuard([&](fz_context* ctx) { can = pdf_can_be_saved_incrementally(ctx, doc.doc) != 0; });
+    return can;
+}
+
+}  // namespace
+
+void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
+    PDDocRec_& doc = CheckDoc(handle);
+    const std::filesystem::path target = requested.empty() ? doc.path : requested;
+    SynthesizeAppearances(doc);
+
+    const std::filesystem::path temp = TempBeside(target);
+    std::error_code ec;
+    const bool incremental = CanSaveIncrementally(doc);
+    // An incremental save appends to a copy of the file MuPDF read.
+    if (incremental && !std::filesystem::copy_file(doc.path, temp, ec)) ASRaise(pdErrSaveFailed);
+
+    const std::string tempText = temp.string();
+    const char* tempFile = tempText.c_str();
+    pdf_document* pdoc = doc.doc;
+    const bool written = TryGuard([&](fz_context* ctx) {
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_incremental = incremental ? 1 : 0;
+        pdf_save_document(ctx, pdoc, tempFile, &opts);
+    });
+    if (!written) {
+        std::filesystem::remove(temp, ec);
+        ASRaise(pdErrSaveFailed);
+    }
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        ASRaise(pdErrSaveFailed);
+    }
+    std::error_code same;
+    if (requested.empty() || std::filesystem::equivalent(target, doc.path, same)) {
+        doc.needsSave = false;
+        doc.savedOnce = true;
+    }
+}
+
+}  // namespace hostapp::pdf

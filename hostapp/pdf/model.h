@@ -1,0 +1,104 @@
+// The host's document model: thin records over MuPDF objects. Every handle
+// the host hands out (pages, annotations, stored objects) is owned by its
+// document and lives until the document closes, so a plug-in can never hold
+// a dangling one while the document is open. Every change goes into the
+// MuPDF document, so saving writes exactly what was done.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostapp/pdf/engine.h"
+#include "sdk/pdtypes.h"
+#include "sdk/types.h"
+
+struct CosDocRec_ {
+    PDDocRec_* doc = nullptr;
+};
+
+struct CosObjRec_ {
+    PDDocRec_* doc = nullptr;
+    pdf_obj* obj = nullptr;   // kept; may be an indirect reference
+};
+
+struct PDPageRec_ {
+    PDDocRec_* doc = nullptr;
+    pdf_obj* obj = nullptr;   // the page dictionary, kept
+    int acquisitions = 0;     // outstanding PDDocAcquirePage calls
+};
+
+struct PDAnnotRec_ {
+    PDDocRec_* doc = nullptr;
+    pdf_obj* obj = nullptr;   // the annotation dictionary (resolved), kept
+    bool needsAppearance = false;
+};
+
+struct PDEContentRec_;   // page content (hostapp/pdf/content.h)
+
+struct PDDocRec_ {
+    PDDocRec_() = default;
+    PDDocRec_(const PDDocRec_&) = delete;
+    PDDocRec_& operator=(const PDDocRec_&) = delete;
+    ~PDDocRec_();
+
+    pdf_document* doc = nullptr;
+    std::filesystem::path path;
+    bool needsSave = false;
+    bool repaired = false;
+    bool savedOnce = false;            // the file on disk is no longer the one MuPDF read
+    std::vector<std::string> openWarnings;
+    CosDocRec_ cos;
+    std::map<pdf_obj*, std::unique_ptr<CosObjRec_>> objects;
+    std::map<pdf_obj*, std::unique_ptr<PDPageRec_>> pages;
+    std::map<pdf_obj*, std::unique_ptr<PDAnnotRec_>> annots;
+    std::map<pdf_obj*, PDEContentRec_*> contents;   // held page content, by page object
+};
+
+namespace hostapp::pdf {
+
+// Opens a PDF file. Raises fileErrNotFound, pdErrNeedPassword (encrypted and
+// the password does not open it) or pdErrBadDoc (not a PDF, damaged beyond
+// repair, no pages). A repaired file opens, with its warnings kept.
+PDDoc OpenDocument(const std::filesystem::path& path, const std::string& password = {});
+// Closes and frees a document and every handle it handed out. Sends nothing:
+// callers send the will-close notification first.
+void CloseDocument(PDDoc doc);
+bool IsOpenDocument(PDDoc doc);
+// Writes the document atomically (beside the target, then renamed), in place
+// when target is empty. Incremental when the file allows it. Raises
+// pdErrSaveFailed and leaves the target untouched on failure.
+void SaveDocument(PDDoc doc, const std::filesystem::path& target);
+
+PDDocRec_& CheckDoc(PDDoc doc);
+PDPageRec_& CheckPage(PDPage page);
+PDAnnotRec_& CheckAnnot(PDAnnot annot);
+
+// The handle of an object of a document (null object: null handle).
+CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj);
+pdf_obj* Unwrap(CosObj obj);
+PDAnnot WrapAnnot(PDDocRec_& doc, pdf_obj* dict);
+PDPage WrapPage(PDDocRec_& doc, pdf_obj* pageObj);
+
+int PageNumber(const PDPageRec_& page);   // -1 once the page left the document
+// Inside a guard: the object number of an indirect object given by reference
+// or by its resolved dictionary/array/stream; 0 for a direct object.
+int IndirectNumber(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
+// Inside a guard: the number of a page given by reference or dictionary, or -1.
+int LookupPageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* pageObj);
+int PageCount(PDDocRec_& doc);
+pdf_obj* PageObject(PDDocRec_& doc, int number);   // raises pdErrBadPageNumber
+// The page's effective boxes in user space, rotation in 0/90/180/270.
+fz_rect PageMediaBox(const PDPageRec_& page);
+fz_rect PageCropBox(const PDPageRec_& page);
+int PageRotation(const PDPageRec_& page);
+
+// Appearance streams for annotations the host or plug-in wrote or changed.
+void MarkNeedsAppearance(PDAnnotRec_& annot);
+void SynthesizeAppearances(PDDocRec_& doc);
+
+void MarkChanged(PDDocRec_& doc);
+
+}  // namespace hostapp::pdf
