@@ -1,0 +1,247 @@
+#include "hostapp/text/text_services.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "hostapp/core/callbacks.h"
+#include "hostapp/core/notifications.h"
+#include "hostapp/pdf/model.h"
+#include "sdk/except.h"
+
+namespace hostapp::text {
+
+namespace {
+
+struct PageDeleter {
+    void operator()(fz_page* page) const { fz_drop_page(pdf::Ctx(), page); }
+};
+
+}  // namespace
+
+PageText LoadPageText(PDDoc doc, ASInt32 pageNum) {
+    PDDocRec_& rec = pdf::CheckDoc(doc);
+    if (pageNum < 0 || pageNum >= pdf::PageCount(rec)) ASRaise(pdErrBadPageNumber);
+    fz_page* loaded = nullptr;
+    pdf::Guard([&](fz_context* ctx) { loaded = fz_load_page(ctx, &rec.doc->super, pageNum); }, pdErrBadPageNumber);
+    std::unique_ptr<fz_page, PageDeleter> page(loaded);
+    return ExtractPageText(pdf::Ctx(), page.get());
+}
+
+// ---- Selection -------------------------------------------------------------
+
+namespace {
+
+std::map<AVDoc, TextSelection>& Selections() {
+    static std::map<AVDoc, TextSelection> selections;
+    return selections;
+}
+
+// A view's selection goes with the view.
+void ForgetSelectionOnClose(AVDoc view, void*) { Selections().erase(view); }
+
+void WatchViewsClosing() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    ASCallback proc = CreateCallback(nullptr, ToGenericProc(&ForgetSelectionOnClose));
+    RegisterNotification(kNotifyAVDocWillClose, nullptr, proc, nullptr);
+}
+
+struct CharRef {
+    ASInt32 page;
+    const TextChar* ch;
+};
+
+double CentreH(const Quad& q) { return (FixedToFloat(q[0].h) + FixedToFloat(q[1].h) + FixedToFloat(q[2].h) + FixedToFloat(q[3].h)) / 4; }
+double CentreV(const Quad& q) { return (FixedToFloat(q[0].v) + FixedToFloat(q[1].v) + FixedToFloat(q[2].v) + FixedToFloat(q[3].v)) / 4; }
+
+size_t Select(AVDoc view, const std::vector<CharRef>& chars, size_t first, size_t last) {
+    TextSelection selection;
+    for (size_t i = first; i <= last && i < chars.size(); ++i)
+        selection.chars.push_back(SelectedChar{chars[i].page, chars[i].ch->lineQuad});
+    const size_t n = selection.chars.size();
+    if (n == 0) {
+        ClearSelection(view);
+    } else {
+        SetSelection(view, std::move(selection));
+    }
+    return n;
+}
+
+}  // namespace
+
+const TextSelection* SelectionOf(AVDoc view) {
+    auto it = Selections().find(view);
+    return it == Selections().end() ? nullptr : &it->second;
+}
+
+void SetSelection(AVDoc view, TextSelection selection) {
+    WatchViewsClosing();
+    Selections()[view] = std::move(selection);
+}
+
+bool ClearSelection(AVDoc view) { return Selections().erase(view) > 0; }
+
+size_t SelectByRect(AVDoc view, PDDoc doc, ASInt32 page, double x0, double y0, double x1, double y1) {
+    const PageText text = LoadPageText(doc, page);
+    const double left = std::min(x0, x1), right = std::max(x0, x1);
+    const double bottom = std::min(y0, y1), top = std::max(y0, y1);
+    std::vector<CharRef> chars;
+    size_t first = SIZE_MAX, last = 0;
+    for (const TextWord& word : text.words) {
+        for (const TextChar& ch : word.chars) {
+            const double h = CentreH(ch.quad), v = CentreV(ch.quad);
+            if (h >= left && h <= right && v >= bottom && v <= top) {
+                if (first == SIZE_MAX) first = chars.size();
+                last = chars.size();
+            }
+            chars.push_back(CharRef{page, &ch});
+        }
+    }
+    if (first == SIZE_MAX) return Select(view, chars, 1, 0);
+    return Select(view, chars, first, last);
+}
+
+size_t SelectByPhrase(AVDoc view, PDDoc doc, const std::u16string& phrase, int occurrence) {
+    if (phrase.empty() || occurrence < 1) return Select(view, {}, 1, 0);
+    const ASInt32 pages = pdf::PageCount(pdf::CheckDoc(doc));
+    std::vector<PageText> texts;
+    texts.reserve(static_cast<size_t>(pages));
+    // The document's text as one string; each unit knows its character
+    // (separators know none).
+    std::u16string all;
+    std::vector<long> charOf;   // index into chars, or -1
+    std::vector<CharRef> chars;
+    auto appendSeparator = [&] {
+        if (!all.empty() && all.back() != u' ') {
+            all.push_back(u' ');
+            charOf.push_back(-1);
+        }
+    };
+    for (ASInt32 p = 0; p < pages; ++p) {
+        texts.push_back(LoadPageText(doc, p));
+        for (const TextWord& word : texts.back().words) {
+            size_t unit = 0;
+            for (const TextChar& ch : word.chars) {
+                const size_t units = static_cast<size_t>(ch.byteLength / 2);
+                for (size_t k = 0; k < units && unit < word.text.size(); ++k, ++unit) {
+                    all.push_back(word.text[unit]);
+                    charOf.push_back(static_cast<long>(chars.size()));
+                }
+                chars.push_back(CharRef{p, &ch});
+            }
+            if (word.attrs & (kWordHasSpaceAfter | kWordLastOnLine)) appendSeparator();
+        }
+        appendSeparator();
+    }
+    size_t at = 0;
+    for (int n = 1;; ++n, ++at) {
+        at = all.find(phrase, at);
+        if (at == std::u16string::npos) return Select(view, chars, 1, 0);
+        if (n == occurrence) break;
+    }
+    long first = -1, last = -1;
+    for (size_t i = at; i < at + phrase.size(); ++i) {
+        if (charOf[i] < 0) continue;
+        if (first < 0) first = charOf[i];
+        last = charOf[i];
+    }
+    if (first < 0) return Select(view, chars, 1, 0);
+    return Select(view, chars, static_cast<size_t>(first), static_cast<size_t>(last));
+}
+
+// ---- Progress and cancel -------------------------------------------------
+
+namespace {
+
+ProgressState& State() {
+    static ProgressState state;
+    return state;
+}
+
+volatile std::sig_atomic_t gCancelled = 0;
+struct sigaction gPreviousInterrupt;
+bool gInterruptInstalled = false;
+int gDrawnPercent = -1;
+
+void OnInterrupt(int) { gCancelled = 1; }
+
+// Ctrl-C asks the running operation to stop instead of ending the host, so
+// that what it did so far can still be saved.
+void CatchInterrupt() {
+    if (gInterruptInstalled) return;
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGINT, &action, &gPreviousInterrupt) == 0) gInterruptInstalled = true;
+}
+
+void ReleaseInterrupt() {
+    if (!gInterruptInstalled) return;
+    sigaction(SIGINT, &gPreviousInterrupt, nullptr);
+    gInterruptInstalled = false;
+}
+
+bool DrawsProgress() { return isatty(STDERR_FILENO) == 1; }
+
+void DrawProgress(bool force) {
+    const ProgressState& s = State();
+    if (!s.active || !DrawsProgress()) return;
+    const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
+    if (!force && percent == gDrawnPercent) return;
+    gDrawnPercent = percent;
+    constexpr int kWidth = 30;
+    const int filled = percent * kWidth / 100;
+    std::fprintf(stderr, "\r\033[K%s [%.*s%*s] %3d%%", s.text.c_str(), filled, "##############################",
+                 kWidth - filled, "", percent);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+const ProgressState& Progress() { return State(); }
+
+void BeginProgress() {
+    State() = ProgressState{};
+    State().active = true;
+    gCancelled = 0;
+    gDrawnPercent = -1;
+    CatchInterrupt();
+    DrawProgress(true);
+}
+
+void EndProgress() {
+    if (State().active && DrawsProgress()) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+    State().active = false;
+    ReleaseInterrupt();
+}
+
+void SetProgressDuration(ASInt32 duration) {
+    State().duration = duration;
+    DrawProgress(false);
+}
+
+void SetProgressValue(ASInt32 value) {
+    State().value = value;
+    DrawProgress(false);
+}
+
+void SetProgressText(const std::string& text) {
+    State().text = text;
+    DrawProgress(true);
+}
+
+bool CancelRequested() { return gCancelled != 0; }
+
+void RequestCancel() { gCancelled = 1; }
+
+}  // namespace hostapp::text
