@@ -5,16 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/com/com.h"   // HRESULT and its codes
 #include "platform/win/types.h"
 
 namespace win {
 
 inline constexpr int MAX_PATH = 260;
-using HRESULT = std::int32_t;
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 // ---- Known folders --------------------------------------------------------
 
@@ -67,9 +63,7 @@ std::string FromUtf16(const std::u16string& text, UINT codePage);
 
 // ---- Case mapping ---------------------------------------------------------
 
-using LCID = DWORD;
 inline constexpr LCID LOCALE_INVARIANT = 0x007F;
-inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 enum : DWORD { LCMAP_LOWERCASE = 0x0100, LCMAP_UPPERCASE = 0x0200 };
 // Maps UTF-16 text one unit to one unit (so positions keep their meaning),
 // with the Unicode simple case mapping, the same for every locale. srcLength
