@@ -45,7 +45,7 @@ TEST(Cli, UiShowsToolbarsMenusToolsAndNotifications) {
     EXPECT_TRUE(Has(j, "alert: probe unloading\n")) << j;
 
     HostRun text = Probe(dir, {"ui"});
-    EXPECT_TRUE(Has(text.out, "toolbar PROBE:Bar \"Probe Bar\" (9 buttons")) << text.out;
+    EXPECT_TRUE(Has(text.out, "toolbar PROBE:Bar \"Probe Bar\" (11 buttons")) << text.out;
     EXPECT_TRUE(Has(text.out, "flyout (1 buttons):")) << text.out;
 }
 
@@ -87,6 +87,17 @@ TEST(Cli, ScriptPressesAndAnswers) {
         "alert: bitmap 8 refused\n"
         "alert: probe unloading\n";
     EXPECT_EQ(run.out, expected);
+}
+
+TEST(Cli, ModuleNameAndWaitCursor) {
+    ScratchDir dir;
+    HostRun run = Script(dir, "press PROBE:Module\npress PROBE:Wait\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string module = ProbeFolder() + "/probe.api";
+    EXPECT_TRUE(Has(run.out, "alert: module " + module + " (" + std::to_string(module.size()) + " characters, cut to '" +
+                                 module.substr(0, 5) + "')\n"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "alert: wait cursor shown and restored\n")) << run.out;
 }
 
 TEST(Cli, ToolActivationIsShown) {

@@ -8,6 +8,7 @@
 
 #include "platform/win/msgbox.h"
 #include "platform/win/resources.h"
+#include "platform/win/system.h"
 #include "sdk/hft.h"
 
 namespace {
@@ -75,6 +76,23 @@ void ShowCursor(void*) {
         std::snprintf(text, sizeof text, "no cursor");
     Note(text);
 }
+void ShowModule(void*) {
+    char path[win::MAX_PATH];
+    const win::DWORD n = win::GetModuleFileName(gInstance, path, sizeof path);
+    char tiny[6];
+    win::GetModuleFileName(gInstance, tiny, sizeof tiny);
+    char text[win::MAX_PATH + 64];
+    std::snprintf(text, sizeof text, "module %s (%u characters, cut to '%s')", path, n, tiny);
+    Note(text);
+}
+void ShowWaitCursor(void*) {
+    win::HCURSOR before = win::GetCursor();
+    CALL(AcroView, AVSysSetWaitCursor)(true);
+    win::CursorInfo info{};
+    const bool waiting = win::GetCursorInfo(win::GetCursor(), &info) && info.system && info.resourceId == win::IDC_WAIT;
+    CALL(AcroView, AVSysSetWaitCursor)(false);
+    Note(waiting && win::GetCursor() == before ? "wait cursor shown and restored" : "wait cursor wrong");
+}
 void CheckBadResource(void*) { Note(win::LoadBitmap(gInstance, 8) == nullptr ? "bitmap 8 refused" : "bitmap 8 loaded"); }
 
 // ---- Tool ---------------------------------------------------------------------
@@ -121,6 +139,8 @@ void BuildToolbar() {
     Button(bar, "PROBE:Cursor", ShowCursor, "Shows cursor 9");
     Button(bar, "PROBE:Raise", Raises, "Raises a host error");
     Button(bar, "PROBE:BadResource", CheckBadResource, "Loads a damaged bitmap");
+    Button(bar, "PROBE:Module", ShowModule, "Names its module");
+    Button(bar, "PROBE:Wait", ShowWaitCursor, "Shows the wait cursor");
     AVToolBar flyout = CALL(AcroView, AVToolBarNewFlyout)();
     Button(flyout, "PROBE:Inner", InnerRuns, "Inside the flyout");
     AVToolButton outer = Button(bar, "PROBE:Outer", InnerRuns, "Has a flyout");
