@@ -17,8 +17,8 @@ namespace cli {
 namespace {
 
 std::deque<Answer>& Answers() {
-    static std::deque<Answer> answers;
-    return answers;
+    static auto* answers = new std::deque<Answer>;  // never destroyed: plug-in code may call in during exit
+    return *answers;
 }
 
 std::optional<Answer> NextAnswer() {

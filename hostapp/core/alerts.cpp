@@ -9,8 +9,8 @@ namespace hostapp {
 namespace {
 
 AlertPresenter& Presenter() {
-    static AlertPresenter presenter;
-    return presenter;
+    static auto* presenter = new AlertPresenter;  // never destroyed: plug-in code may call in during exit
+    return *presenter;
 }
 
 struct WaitState {
@@ -19,8 +19,8 @@ struct WaitState {
 };
 
 WaitState& Wait() {
-    static WaitState state;
-    return state;
+    static auto* state = new WaitState;  // never destroyed: plug-in code may call in during exit
+    return *state;
 }
 
 AVAlertAnswer Present(AlertKind kind, const std::string& text) {

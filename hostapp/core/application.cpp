@@ -18,8 +18,8 @@ namespace hostapp {
 namespace {
 
 HostOptions& MutableOptions() {
-    static HostOptions options;
-    return options;
+    static auto* options = new HostOptions;  // never destroyed: plug-in code may call in during exit
+    return *options;
 }
 
 bool& Running() {
@@ -28,8 +28,8 @@ bool& Running() {
 }
 
 std::vector<std::function<void()>>& QuitHooks() {
-    static std::vector<std::function<void()>> hooks;
-    return hooks;
+    static auto* hooks = new std::vector<std::function<void()>>;  // never destroyed: plug-in code may call in during exit
+    return *hooks;
 }
 
 std::filesystem::path ExecutableFolder() {

@@ -16,8 +16,8 @@ struct AtomTable {
 };
 
 AtomTable& Table() {
-    static AtomTable table;
-    return table;
+    static auto* table = new AtomTable;  // never destroyed: plug-in code may call in during exit
+    return *table;
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ struct CabTable {
 };
 
 CabTable& Table() {
-    static CabTable table;
-    return table;
+    static auto* table = new CabTable;  // never destroyed: plug-in code may call in during exit
+    return *table;
 }
 
 void ReleaseValue(ASCabValue_& v);

@@ -7,8 +7,8 @@ namespace {
 // A deque keeps callback records at stable addresses; destroyed ones are only
 // marked, since the plug-in may still hold the handle.
 std::deque<ASCallbackRec_>& Records() {
-    static std::deque<ASCallbackRec_> records;
-    return records;
+    static auto* records = new std::deque<ASCallbackRec_>;  // never destroyed: plug-in code may call in during exit
+    return *records;
 }
 }  // namespace
 

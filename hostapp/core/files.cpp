@@ -35,16 +35,16 @@ struct Registry {
 };
 
 Registry<ASPathNameRec_>& Paths() {
-    static Registry<ASPathNameRec_> r;
-    return r;
+    static auto* r = new Registry<ASPathNameRec_>;  // never destroyed: plug-in code may call in during exit
+    return *r;
 }
 Registry<ASFileRec_>& Files() {
-    static Registry<ASFileRec_> r;
-    return r;
+    static auto* r = new Registry<ASFileRec_>;  // never destroyed: plug-in code may call in during exit
+    return *r;
 }
 Registry<ASStmRec_>& Streams() {
-    static Registry<ASStmRec_> r;
-    return r;
+    static auto* r = new Registry<ASStmRec_>;  // never destroyed: plug-in code may call in during exit
+    return *r;
 }
 
 std::filesystem::path FromSpec(std::string spec) {

@@ -17,8 +17,8 @@ struct Registration {
 };
 
 std::vector<Registration>& Registrations() {
-    static std::vector<Registration> registrations;
-    return registrations;
+    static auto* registrations = new std::vector<Registration>;  // never destroyed: plug-in code may call in during exit
+    return *registrations;
 }
 
 // Handlers may register or unregister while a notification is sent: work on

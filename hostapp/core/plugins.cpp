@@ -17,13 +17,13 @@ namespace hostapp {
 namespace {
 
 std::vector<std::unique_ptr<ExtensionIDRec_>>& Extensions() {
-    static std::vector<std::unique_ptr<ExtensionIDRec_>> extensions;
-    return extensions;
+    static auto* extensions = new std::vector<std::unique_ptr<ExtensionIDRec_>>;  // never destroyed: plug-in code may call in during exit
+    return *extensions;
 }
 
 std::vector<ExtensionID>& Loaded() {
-    static std::vector<ExtensionID> loaded;
-    return loaded;
+    static auto* loaded = new std::vector<ExtensionID>;  // never destroyed: plug-in code may call in during exit
+    return *loaded;
 }
 
 void Refuse(ExtensionIDRec_& ext, const char* why) {

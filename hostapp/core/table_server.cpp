@@ -24,7 +24,9 @@ struct ServedTable {
 };
 
 std::array<ServedTable, sdk::kTableCount>& Served() {
-    static std::array<ServedTable, sdk::kTableCount> served = [] {
+    // Never destroyed: a plug-in's library destructors may call through its
+    // tables while the process exits.
+    static auto* served = new std::array<ServedTable, sdk::kTableCount>([] {
         std::array<ServedTable, sdk::kTableCount> tables;
         int i = 0;
 #define SDK_SERVE_TABLE(Id, tableName, defaultVersion)                              \
@@ -41,8 +43,8 @@ std::array<ServedTable, sdk::kTableCount>& Served() {
             t.record = HFTRec{t.name.c_str(), t.offered, static_cast<ASUns32>(t.entries.size()),
                               t.entries.data()};
         return tables;
-    }();
-    return served;
+    }());
+    return *served;
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ struct TextTable {
 };
 
 TextTable& Table() {
-    static TextTable table;
-    return table;
+    static auto* table = new TextTable;  // never destroyed: plug-in code may call in during exit
+    return *table;
 }
 
 }  // namespace

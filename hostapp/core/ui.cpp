@@ -26,8 +26,8 @@ struct UiState {
 };
 
 UiState& State() {
-    static UiState state;
-    return state;
+    static auto* state = new UiState;  // never destroyed: plug-in code may call in during exit
+    return *state;
 }
 
 template <typename Rec>

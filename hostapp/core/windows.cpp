@@ -11,8 +11,8 @@ namespace {
 win::HWND gMain = nullptr;
 
 std::unordered_map<AVWindow, std::unique_ptr<AVWindowRec_>>& DocWindows() {
-    static std::unordered_map<AVWindow, std::unique_ptr<AVWindowRec_>> windows;
-    return windows;
+    static auto* windows = new std::unordered_map<AVWindow, std::unique_ptr<AVWindowRec_>>;  // never destroyed: plug-in code may call in during exit
+    return *windows;
 }
 
 }  // namespace

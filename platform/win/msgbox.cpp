@@ -8,12 +8,12 @@ namespace win {
 namespace {
 
 std::mutex& PresenterMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: plug-in code may call in during exit
+    return *m;
 }
 MessageBoxPresenter& Presenter() {
-    static MessageBoxPresenter presenter;
-    return presenter;
+    static auto* presenter = new MessageBoxPresenter;  // never destroyed: plug-in code may call in during exit
+    return *presenter;
 }
 std::atomic<int> gModalDepth{0};
 

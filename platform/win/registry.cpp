@@ -26,8 +26,8 @@ struct RegistryState {
 };
 
 RegistryState& State() {
-    static RegistryState state;
-    return state;
+    static auto* state = new RegistryState;  // never destroyed: plug-in code may call in during exit
+    return *state;
 }
 
 std::string Lower(std::string s) {

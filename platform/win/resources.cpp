@@ -43,8 +43,8 @@ struct ResourceState {
 };
 
 ResourceState& State() {
-    static ResourceState state;
-    return state;
+    static auto* state = new ResourceState;  // never destroyed: plug-in code may call in during exit
+    return *state;
 }
 
 bool WellFormed(const ResourceEntry& e) {

@@ -16,12 +16,12 @@ namespace win {
 namespace {
 
 std::mutex& FolderMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: plug-in code may call in during exit
+    return *m;
 }
 std::filesystem::path& FolderOverride() {
-    static std::filesystem::path p;
-    return p;
+    static auto* p = new std::filesystem::path;  // never destroyed: plug-in code may call in during exit
+    return *p;
 }
 
 std::string HomeFolder() {

@@ -41,8 +41,8 @@ struct Tree {
 };
 
 Tree& TheTree() {
-    static Tree tree;
-    return tree;
+    static auto* tree = new Tree;  // never destroyed: plug-in code may call in during exit
+    return *tree;
 }
 
 using Lock = std::lock_guard<std::recursive_mutex>;

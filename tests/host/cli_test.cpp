@@ -85,7 +85,8 @@ TEST(Cli, ScriptPressesAndAnswers) {
         "alert: menu item ran\n"
         "alert: cursor 9: 3x3 hot 1,1\n"
         "alert: bitmap 8 refused\n"
-        "alert: probe unloading\n";
+        "alert: probe unloading\n"
+        "alert: Scribova Host\n";   // the library's clean-up, at exit at the latest
     EXPECT_EQ(run.out, expected);
 }
 
@@ -164,6 +165,15 @@ TEST(Cli, UnusedAnswersAreReported) {
     HostRun run = Script(dir, "answer yes\nanswer no\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "scribova-host: <stdin>:2: 2 answer(s) left unused\n");
+}
+
+TEST(Cli, RealPlugInStartsAndQuitsCleanly) {
+    ScratchDir dir;
+    HostRun ui = RunHost({"--data-dir", dir.path().string(), "ui", "--json"});
+    EXPECT_EQ(ui.exitCode, 0) << ui.err;
+    EXPECT_TRUE(Has(ui.out, R"({"name":"TOVR:Scribova")")) << ui.out;
+    HostRun run = RunHost({"--data-dir", dir.path().string(), "run", "-"}, "print ui\nquit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 // The real plug-in needs all thirteen tables: withholding any one of them

@@ -181,6 +181,14 @@ ASBool Unload() {
     return true;
 }
 
+// Like a real plug-in's library clean-up, this calls the host when the library
+// goes away, which may be as late as the process's exit.
+struct LibraryCleanup {
+    ~LibraryCleanup() {
+        if (gAcroView != nullptr) Note(CALL(Core, ASAtomGetString)(CALL(AcroView, AVAppGetName)()));
+    }
+} gCleanup;
+
 ASBool Handshake(ASUns32 version, PIHandshakeRec* record) {
     if (version != kHandshakeVersion) return false;
     record->extensionName = Atom("PROBE:Probe");
