@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,11 @@ size_t ParseGlobalOptions(const std::vector<std::string>& args, hostapp::HostOpt
             std::exit(0);
         } else throw cli::UsageError("unknown option " + a + " (see --help)");
     }
-    for (const auto& dir : {options.pluginDir, options.dataDir})
-        if (!dir.empty() && dir.native().find('\0') != std::string::npos) throw cli::UsageError("bad folder name");
+    // A plug-in folder named on the command line must be there: running
+    // without plug-ins because of a typing error would only puzzle.
+    std::error_code ec;
+    if (!options.pluginDir.empty() && !std::filesystem::is_directory(options.pluginDir, ec))
+        throw cli::UsageError("--plugins: no folder '" + options.pluginDir.string() + "'");
     return i;
 }
 
@@ -130,5 +134,7 @@ int main(int argc, char** argv) {
         return Fail(buffer, 1);
     } catch (const std::exception& e) {
         return Fail(e.what(), 1);
+    } catch (...) {
+        return Fail("unexpected failure", 1);
     }
 }

@@ -127,6 +127,7 @@ TEST(Cli, ErrorsAreOneLineWithANonZeroExit) {
         {{"--table-version", "PDSysFont=0xZZ", "ui"}, "", 2, "scribova-host: --table-version: bad version '0xZZ'\n"},
         {{"--withhold", "Nope", "ui"}, "", 2, "scribova-host: --withhold: no table named 'Nope'\n"},
         {{"--registry"}, "", 2, "scribova-host: --registry needs a value\n"},
+        {{"--plugins", "/nonexistent/plugins", "ui"}, "", 2, "scribova-host: --plugins: no folder '/nonexistent/plugins'\n"},
         {{"ui", "--xml"}, "", 2, "scribova-host: ui: unexpected argument '--xml'\n"},
         {{"run"}, "", 2, "scribova-host: run: want one script (a file, or - for standard input)\n"},
         {{"run", "/nonexistent/script.txt"}, "", 2, "scribova-host: run: cannot open script '/nonexistent/script.txt'\n"},
