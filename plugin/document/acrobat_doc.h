@@ -44,7 +44,8 @@ public:
     bool IsFormDocument() const;
     bool HasXFAForm() const;
 
-    void* GetProgressMonitor();
+    // Fetches the host's document progress monitor; its client data is kept.
+    bool GetProgressMonitor();
     void* ProgressClientData() const { return progressClientData_; }
 
     void AddMessage(const std::string& text) { messages_.push_back(text); }

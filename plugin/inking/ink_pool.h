@@ -25,9 +25,4 @@ void AddToInkPool(AVPageView pageView, ASInt32 pageNumber, ASUns32 colour, doubl
 
 std::size_t PooledStrokeCount();
 
-// The capture list installs how every capture's live ink is cleared once the
-// pooled strokes it shows have been written.
-using LiveInkClearer = void (*)();
-void SetLiveInkClearer(LiveInkClearer clearer);
-
 }  // namespace scribova
