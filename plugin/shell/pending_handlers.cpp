@@ -17,6 +17,7 @@ void SelectPen(void*) { ShowNotAvailableNote(); }
 ASBool IsPenMarked(void*) { return false; }
 void EraseAllInk(void*) { ShowNotAvailableNote(); }
 void RegisterInkingTool() {}
+void DestroyAllCaptures() {}
 
 // ---- plugin/inking/notifications.h
 void OnPageViewNotification(AVPageView, void*) {}
@@ -42,8 +43,6 @@ void ConvertInkToTextCurrentPage(void*) { ShowNotAvailableNote(); }
 void ConvertInkToTextAllPages(void*) { ShowNotAvailableNote(); }
 
 // ---- plugin/highlighting/commands.h
-void HighlightSelectedText(void*) { ShowNotAvailableNote(); }
-void RemoveTextHighlights(void*) { ShowNotAvailableNote(); }
 void HighlightBySearch(void*) { ShowNotAvailableNote(); }
 
 // ---- plugin/preferences/commands.h

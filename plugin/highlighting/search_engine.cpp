@@ -1,0 +1,395 @@
+#include "plugin/highlighting/search_engine.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/win/system.h"
+#include "platform/win/window.h"
+#include "plugin/document/acrobat_doc.h"
+#include "plugin/document/acrobat_page.h"
+#include "plugin/document/color_value.h"
+#include "plugin/highlighting/keyword_automaton.h"
+#include "plugin/highlighting/utf.h"
+#include "plugin/host/calls.h"
+#include "sdk/text.h"
+
+namespace scribova::highlighting {
+
+namespace {
+
+constexpr size_t kIndexGrowth = 10240;
+constexpr int kMaxDispatchedMessages = 1000;
+constexpr double kSameLineTolerance = 2.0;
+
+// ---- Characters --------------------------------------------------------------
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool IsWordChar(char16_t c) {
+    if (c < 0x80) return IsDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+    if (c >= 0xD800 && c <= 0xDFFF) return true;   // a letter of another plane
+    // Letters and digits of every script count, accented Latin included.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return utf8 != static_cast<locale_t>(nullptr) && iswalnum_l(static_cast<wint_t>(c), utf8) != 0;
+}
+
+bool IsNumberJoint(char16_t c) { return c == u'.' || c == u'-'; }
+
+// ---- Host resources ------------------------------------------------------------
+
+class WordFinder {
+public:
+    explicit WordFinder(PDDoc doc) : finder_(PDDocCreateWordFinderUCS(doc, 0, WXE_READING_ORDER)) {}
+    ~WordFinder() {
+        DURING
+            PDWordFinderDestroy(finder_);
+        HANDLER
+        END_HANDLER
+    }
+    WordFinder(const WordFinder&) = delete;
+    WordFinder& operator=(const WordFinder&) = delete;
+    PDWordFinder get() const { return finder_; }
+
+private:
+    PDWordFinder finder_;
+};
+
+class WordList {
+public:
+    WordList(PDWordFinder finder, ASInt32 page)
+        : finder_(finder), page_(page), count_(PDWordFinderAcquireWordList(finder, page)) {}
+    ~WordList() {
+        DURING
+            PDWordFinderReleaseWordList(finder_, page_);
+        HANDLER
+        END_HANDLER
+    }
+    WordList(const WordList&) = delete;
+    WordList& operator=(const WordList&) = delete;
+    ASInt32 size() const { return count_; }
+
+private:
+    PDWordFinder finder_;
+    ASInt32 page_;
+    ASInt32 count_;
+};
+
+// The document's progress monitor; silent when the host has none.
+class Progress {
+public:
+    explicit Progress(CAcrobatDoc& doc) {
+        DURING
+            present_ = doc.GetProgressMonitor();
+            data_ = doc.ProgressClientData();
+        HANDLER
+            present_ = false;
+        END_HANDLER
+    }
+    ~Progress() { End(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    void Begin(ASInt32 duration, const char* text) {
+        Call([&] {
+            AVProgressBeginOperation(data_);
+            begun_ = true;
+            AVProgressSetDuration(duration, data_);
+            AVProgressSetText(text, data_);
+        });
+    }
+    void SetValue(ASInt32 value) { Call([&] { AVProgressSetCurrValue(value, data_); }); }
+    void End() {
+        if (!begun_) return;
+        begun_ = false;
+        Call([&] { AVProgressEndOperation(data_); });
+    }
+
+private:
+    template <typename F>
+    void Call(F&& f) {
+        if (!present_) return;
+        DURING
+            f();
+        HANDLER
+        END_HANDLER
+    }
+    void* data_ = nullptr;
+    bool present_ = false;
+    bool begun_ = false;
+};
+
+bool CancelRequested() {
+    bool cancelled = false;
+    DURING
+        cancelled = AVAppCancelRequested();
+    HANDLER
+        cancelled = false;   // a host without a cancel test never cancels
+    END_HANDLER
+    return cancelled;
+}
+
+void DispatchPendingMessages() {
+    win::MSG msg;
+    for (int i = 0; i < kMaxDispatchedMessages && win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE); ++i)
+        if (win::IsWindow(msg.hwnd)) win::DispatchMessage(&msg);
+}
+
+// ---- One run -------------------------------------------------------------------
+
+struct TermSearchContext {
+    bool matchCase = false;
+    bool wholeWords = false;
+    bool lineBreaks = false;   // a line end reads as a space
+    PDWordFinder finder = nullptr;
+    TermMap terms;
+    CKeywordAutomaton automaton;
+    CAcrobatPage page;
+    std::u16string text;
+    std::vector<CWordCharIndex> index;
+    std::vector<ASUns16> wordText;
+    std::u16string defaultAuthor;
+};
+
+void Append(TermSearchContext& ctx, char16_t unit, PDWord word, ASInt32 position) {
+    if (ctx.index.size() == ctx.index.capacity()) ctx.index.reserve(ctx.index.size() + kIndexGrowth);
+    ctx.text.push_back(unit);
+    ctx.index.push_back(CWordCharIndex{word, position, word != nullptr ? unit : u'\0'});
+}
+
+void AppendWord(TermSearchContext& ctx, PDWord word) {
+    const ASUns16 attrs = PDWordGetAttr(word);
+    const ASInt32 units = PDWordGetUnicodeText(word, nullptr, 0);
+    ctx.wordText.resize(static_cast<size_t>(std::max(units, 0)));
+    if (units > 0) PDWordGetUnicodeText(word, ctx.wordText.data(), units);
+    const ASInt32 bytes = PDWordGetByteCount(word);
+    ASInt32 t = 0;
+    for (ASInt32 b = 0; b < bytes;) {
+        ASInt32 length = 1;
+        if (!PDWordGetCharAt(word, b, &length)) {
+            ++b;
+            continue;
+        }
+        length = std::max(length, 1);
+        const ASUns16 flags = PDWordGetCharEncFlags(word, b);
+        if (flags & WXE_CHAR_NO_TEXT) {
+            t += 1;
+        } else if (flags & WXE_CHAR_MULTI_UNIT) {
+            for (ASInt32 k = 0; k < length / 2; ++k)
+                if (t + k < units) Append(ctx, static_cast<char16_t>(ctx.wordText[static_cast<size_t>(t + k)]), word, b);
+            t += length / 2;
+        } else {
+            if (t < units) Append(ctx, static_cast<char16_t>(ctx.wordText[static_cast<size_t>(t)]), word, b);
+            t += 1;
+        }
+        b += length;
+    }
+    bool spaceJustAdded = false;
+    if (attrs & WXE_HAS_TRAILING_SPACE) {
+        Append(ctx, u' ', nullptr, 0);
+        spaceJustAdded = true;
+    }
+    if (attrs & WXE_LAST_WORD_ON_LINE) {
+        if (ctx.lineBreaks) Append(ctx, u'\n', nullptr, 0);
+        else if (!spaceJustAdded) Append(ctx, u' ', nullptr, 0);
+    }
+}
+
+bool BuildExtent(const TermSearchContext& ctx, ASInt32 start, ASInt32 end, MatchExtent& extent) {
+    std::vector<ASInt32> positions;
+    for (ASInt32 i = start; i <= end; ++i) {
+        const CWordCharIndex& record = ctx.index[static_cast<size_t>(i)];
+        if (record.word != nullptr) {
+            FixedQuad quad{};
+            if (PDWordGetCharQuad(record.word, record.position, quad.data())) {
+                extent.quads.push_back(quad);
+                extent.records.push_back(record);
+            }
+            positions.push_back(i);
+        } else if (!positions.empty() && positions.back() == i - 1) {
+            positions.push_back(i);
+            extent.records.push_back(CWordCharIndex{});
+        }
+    }
+    if (positions.empty()) return false;
+    extent.start = positions.front();
+    extent.length = positions.back() - positions.front() + 1;
+    return true;
+}
+
+void SearchPage(TermSearchContext& ctx, CAcrobatDoc& doc, ASInt32 pageNum, MatchCounter& counter) {
+    ctx.text.clear();
+    ctx.index.clear();
+    if (!doc.AcquirePage(ctx.page, pageNum)) return;
+    WordList words(ctx.finder, pageNum);
+    for (ASInt32 n = 0; n < words.size(); ++n)
+        if (PDWord word = PDWordFinderGetNthWord(ctx.finder, n)) AppendWord(ctx, word);
+    if (ctx.text.empty()) return;
+    const std::u16string search = ctx.matchCase ? ctx.text : LowerInvariant(ctx.text);
+
+    std::vector<CSearchMatch> matches;
+    ctx.automaton.Run(search, matches);
+    std::stable_sort(matches.begin(), matches.end(), [](const CSearchMatch& a, const CSearchMatch& b) {
+        return a.length != b.length ? a.length > b.length : a.end < b.end;
+    });
+    for (const CSearchMatch& match : matches) {
+        const ASInt32 start = match.end - match.length + 1;
+        if (ctx.wholeWords && !IsWholeWord(ctx.text, start, match.end)) continue;
+        MatchExtent extent;
+        if (!BuildExtent(ctx, start, match.end, extent)) continue;
+        const std::u16string matched = ctx.text.substr(static_cast<size_t>(extent.start), static_cast<size_t>(extent.length));
+        OnSearchMatch(ctx.page, extent, matched, match.entry->second, &counter, ctx.defaultAuthor);
+    }
+}
+
+// A host error on one page ends that page only; the run goes on.
+void SearchPageGuarded(TermSearchContext& ctx, CAcrobatDoc& doc, ASInt32 pageNum, MatchCounter& counter) {
+    DURING
+        SearchPage(ctx, doc, pageNum, counter);
+    HANDLER
+    END_HANDLER
+    ctx.text.clear();
+    ctx.index.clear();
+    ctx.page.Attach(nullptr);
+}
+
+std::wstring Wide(const std::u16string& text) {
+    // Annotation text travels as wide strings; surrogate pairs become one
+    // character so that nothing is lost on the way.
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
+            ++i;
+        } else {
+            out.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    return out;
+}
+
+std::u16string FieldText(const std::u16string& field) { return DecodeCharacterReferences(TrimWhiteSpace(field)); }
+
+}  // namespace
+
+bool IsWholeWord(const std::u16string& t, ASInt32 start, ASInt32 end) {
+    const ASInt32 n = static_cast<ASInt32>(t.size());
+    if (start < 0 || end >= n || start > end) return false;
+    auto at = [&](ASInt32 i) { return t[static_cast<size_t>(i)]; };
+    if (start > 0) {
+        const char16_t c = at(start - 1);
+        if (IsDigit(at(start)) && start >= 2 && IsNumberJoint(c) && IsDigit(at(start - 2))) return false;
+        if (IsWordChar(c)) return false;
+    }
+    if (end < n - 1) {
+        const char16_t d = at(end + 1);
+        if (IsDigit(at(end)) && end < n - 2 && IsNumberJoint(d) && IsDigit(at(end + 2))) return false;
+        if (IsWordChar(d)) return false;
+    }
+    return true;
+}
+
+std::vector<ASFixedRect> LineRectangles(const std::vector<FixedQuad>& quads) {
+    struct R { double left, top, right, bottom; };
+    auto toRect = [](const FixedQuad& q) {
+        R r{FixedToFloat(q[0].h), FixedToFloat(q[0].v), FixedToFloat(q[0].h), FixedToFloat(q[0].v)};
+        for (const ASFixedPoint& p : q) {
+            r.left = std::min(r.left, FixedToFloat(p.h));
+            r.right = std::max(r.right, FixedToFloat(p.h));
+            r.bottom = std::min(r.bottom, FixedToFloat(p.v));
+            r.top = std::max(r.top, FixedToFloat(p.v));
+        }
+        return r;
+    };
+    auto toFixed = [](const R& r) {
+        return ASFixedRect{FloatToFixed(r.left), FloatToFixed(r.top), FloatToFixed(r.right), FloatToFixed(r.bottom)};
+    };
+    std::vector<ASFixedRect> lines;
+    if (quads.empty()) return lines;
+    R line = toRect(quads.front());
+    for (size_t i = 1; i < quads.size(); ++i) {
+        const R r = toRect(quads[i]);
+        const bool sameColumn = std::fabs(r.left - line.left) < kSameLineTolerance &&
+                                std::fabs(r.right - line.right) < kSameLineTolerance;
+        const bool sameRow = std::fabs(r.top - line.top) < kSameLineTolerance &&
+                             std::fabs(r.bottom - line.bottom) < kSameLineTolerance;
+        if (sameColumn || sameRow) {
+            line = R{std::min(line.left, r.left), std::max(line.top, r.top), std::max(line.right, r.right),
+                     std::min(line.bottom, r.bottom)};
+        } else {
+            lines.push_back(toFixed(line));
+            line = r;
+        }
+    }
+    lines.push_back(toFixed(line));
+    return lines;
+}
+
+bool OnSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16string& matchedText,
+                   const std::u16string& termSpec, MatchCounter* counter, const std::u16string& defaultAuthor) {
+    if (counter == nullptr) return false;
+    std::u16string contents = counter->matchedTextAsContents ? matchedText : std::u16string();
+    std::u16string author, subject;
+    const std::vector<std::u16string> fields = SplitTermSpec(termSpec);
+    const ASUns32 colour = fields.empty() ? 0 : static_cast<ASUns32>(std::strtol(ToUtf8(fields[0]).c_str(), nullptr, 10));
+    if (fields.size() >= 2 && !PageListAdmits(fields[1], page.GetNumber())) return true;
+    if (fields.size() >= 3 && !fields[2].empty()) contents = FieldText(fields[2]);
+    if (fields.size() >= 4) author = FieldText(fields[3]);
+    if (fields.size() >= 5) subject = FieldText(fields[4]);
+
+    const ASAtom highlight = ASAtomFromString("Highlight");
+    const ColorValue colourValue = ColorValueFromWindowsColor(colour);
+    const std::wstring title = Wide(author.empty() ? defaultAuthor : author);
+    for (const ASFixedRect& rect : LineRectangles(extent.quads))
+        if (page.AddTextMarkup(highlight, title, Wide(subject), Wide(contents), colourValue, 0.0, rect, true))
+            ++counter->count;
+    return true;
+}
+
+std::u16string LogonUserName() {
+    char name[256];
+    win::DWORD size = sizeof name;
+    if (!win::GetUserName(name, &size)) return {};
+    return win::ToUtf16(name, win::CP_UTF8);
+}
+
+bool HighlightSearchTerms(CAcrobatDoc& doc, const std::vector<CHighlightText>& terms, ASInt32 firstPage,
+                          ASInt32 lastPage, bool matchCase, bool wholeWords, bool matchedTextAsContents,
+                          ASInt32& count, bool userNameAsAuthor) {
+    count = 0;
+    if (!doc.IsValid() || terms.empty()) return false;
+    if (firstPage > lastPage) std::swap(firstPage, lastPage);
+    const bool anyPage = firstPage >= 0 && lastPage >= 0;
+
+    TermSearchContext ctx;
+    ctx.matchCase = matchCase;
+    ctx.wholeWords = wholeWords;
+    if (userNameAsAuthor) ctx.defaultAuthor = LogonUserName();
+    ctx.terms = PrepareTermMap(terms);
+    ctx.automaton.Build(ctx.terms, matchCase);
+    ctx.index.reserve(kIndexGrowth);
+
+    WordFinder finder(doc.GetPDDoc());
+    ctx.finder = finder.get();
+    Progress progress(doc);
+    if (anyPage) progress.Begin(lastPage - firstPage + 1, "Searching document...");
+    for (ASInt32 p = firstPage; anyPage && p <= lastPage; ++p) {
+        progress.SetValue(p - firstPage);
+        if (CancelRequested()) break;
+        DispatchPendingMessages();
+        MatchCounter counter;
+        counter.matchedTextAsContents = matchedTextAsContents;
+        SearchPageGuarded(ctx, doc, p, counter);
+        count += counter.count;
+    }
+    progress.End();
+    ctx.automaton.Clear();
+    return true;
+}
+
+}  // namespace scribova::highlighting
