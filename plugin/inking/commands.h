@@ -15,5 +15,7 @@ void EraseAllInk(void* clientData);
 // Registers the inking tool with the host (on the application-initialised
 // notification, selector 0).
 void RegisterInkingTool();
+// Destroys every ink capture and empties the capture list (plug-in unload).
+void DestroyAllCaptures();
 
 }  // namespace scribova

@@ -1,6 +1,9 @@
 #include "plugin/shell/lifecycle.h"
 
+#include "plugin/inking/commands.h"
+#include "plugin/settings/settings_file.h"
 #include "plugin/shell/binding.h"
+#include "plugin/shell/commands_ui.h"
 
 namespace scribova {
 
@@ -13,8 +16,21 @@ ASBool ImportOptionalTables() {
     return true;
 }
 
-ASBool PluginStartup() { return true; }
+ASBool PluginStartup() {
+    AddHelpAndAboutItems();
+    SetUpPenCommands();
+    LoadSettingsAtStartup();
+    RegisterDocViewClosing();
+    SetUpHighlightToolbar();
+    return true;
+}
 
-ASBool PluginShutdown() { return true; }
+ASBool PluginShutdown() {
+    UnregisterPenNotifications();
+    DestroyPenToolbarButtons();
+    DestroyAllCaptures();
+    SaveSettingsAtUnload();
+    return true;
+}
 
 }  // namespace scribova

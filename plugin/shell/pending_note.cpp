@@ -4,9 +4,6 @@
 
 namespace scribova {
 
-void ShowNotAvailableNote() {
-    // The note alert arrives with the host's application table; until then
-    // the command simply does nothing.
-}
+void ShowNotAvailableNote() { AVAlertNote(kNotAvailableText); }
 
 }  // namespace scribova
