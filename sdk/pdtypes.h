@@ -184,3 +184,12 @@ struct PDEFontAttrs {
     ASAtom type = ASAtomNull;        // "Type1"
     ASAtom encoding = ASAtomNull;    // "WinAnsiEncoding"
 };
+
+// ---- Views ----------------------------------------------------------------
+
+// How a page view lays out pages.
+enum AVLayoutMode : ASInt32 {
+    kAVLayoutSinglePage = 1,   // one page
+    kAVLayoutContinuous = 2,   // pages stacked in one column
+    kAVLayoutFacing = 3,       // two pages side by side: 0-1, 2-3, ...
+};

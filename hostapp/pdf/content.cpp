@@ -498,22 +498,21 @@ fz_matrix ToMatrix(const ASFixedMatrix& m) {
 
 fz_rect PathBounds(const std::vector<ASInt32>& data, const fz_matrix& m) {
     fz_rect r = fz_empty_rect;
+    auto include = [&r](fz_point pt) { r = fz_include_point_in_rect(r, pt); };
     for (size_t i = 0; i < data.size();) {
         const ASInt32 kind = data[i++];
         const int n = PointsOf(kind);
         if (kind < 0 || kind > kPDEClosePath || i + 2 * n > data.size()) break;
+        auto at = [&](int k) {
+            return fz_make_point(static_cast<float>(FixedToFloat(data[i + 2 * k])), static_cast<float>(FixedToFloat(data[i + 2 * k + 1])));
+        };
         if (kind == kPDERect) {
-            const double x = FixedToFloat(data[i]), y = FixedToFloat(data[i + 1]);
-            const double w = FixedToFloat(data[i + 2]), h = FixedToFloat(data[i + 3]);
-            const fz_rect box = fz_make_rect(static_cast<float>(std::min(x, x + w)), static_cast<float>(std::min(y, y + h)),
-                                             static_cast<float>(std::max(x, x + w)), static_cast<float>(std::max(y, y + h)));
-            r = fz_union_rect(r, fz_transform_rect(box, m));
+            const fz_point corner = at(0), size = at(1);
+            for (fz_point p : {corner, fz_make_point(corner.x + size.x, corner.y), fz_make_point(corner.x, corner.y + size.y),
+                               fz_make_point(corner.x + size.x, corner.y + size.y)})
+                include(fz_transform_point(p, m));
         } else {
-            for (int k = 0; k < n; ++k) {
-                const fz_point pt = fz_transform_point_xy(static_cast<float>(FixedToFloat(data[i + 2 * k])),
-                                                          static_cast<float>(FixedToFloat(data[i + 2 * k + 1])), m);
-                r = fz_include_point_in_rect(fz_is_empty_rect(r) ? fz_make_rect(pt.x, pt.y, pt.x, pt.y) : r, pt);
-            }
+            for (int k = 0; k < n; ++k) include(fz_transform_point(at(k), m));
         }
         i += static_cast<size_t>(2 * n);
     }
@@ -533,7 +532,7 @@ fz_rect ElementBounds(const PDEElementRec_& element) {
             if (e.inner != nullptr)
                 for (PDEElement child : e.inner->elements) {
                     const fz_rect b = ElementBounds(*child);
-                    if (!fz_is_empty_rect(b)) r = fz_is_empty_rect(r) ? b : fz_union_rect(r, b);
+                    if (fz_is_valid_rect(b)) r = fz_is_valid_rect(r) ? fz_union_rect(r, b) : b;
                 }
             return r;
         }
@@ -840,9 +839,15 @@ PDEContent AcquirePageContent(PDPageRec_& page) {
     auto it = doc.contents.find(page.obj);
     if (it != doc.contents.end()) {
         // Hand back the same content while the page's stream is the one it came from.
-        pdf_obj* current = nullptr;
-        TryGuard([&](fz_context* ctx) { current = pdf_dict_get(ctx, page.obj, PDF_NAME(Contents)); });
-        if (current == it->second->contentsObj) {
+        bool same = false;
+        pdf_obj* cached = it->second->contentsObj;
+        TryGuard([&](fz_context* ctx) {
+            pdf_obj* current = pdf_dict_get(ctx, page.obj, PDF_NAME(Contents));
+            same = pdf_is_indirect(ctx, current) && pdf_is_indirect(ctx, cached)
+                       ? pdf_to_num(ctx, current) == pdf_to_num(ctx, cached)
+                       : current == cached || pdf_objcmp(ctx, current, cached) == 0;
+        });
+        if (same) {
             Retain(it->second);
             return it->second;
         }

@@ -272,7 +272,7 @@ std::string DescribeContent(const std::filesystem::path& file, int page) {
             if (hasTag) out += " Tag=" + std::to_string(tagValue);
         }
         const fz_rect b = ElementBounds(e);
-        if (!fz_is_empty_rect(b))
+        if (fz_is_valid_rect(b))
             out += " bounds=[" + Number(b.x0) + "," + Number(b.y0) + "," + Number(b.x1) + "," + Number(b.y1) + "]";
         out += "\n";
     }

@@ -155,32 +155,45 @@ CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj) {
 
 pdf_obj* Unwrap(CosObj obj) { return obj == nullptr ? nullptr : obj->obj; }
 
-PDAnnot WrapAnnot(PDDocRec_& doc, pdf_obj* dict) {
-    fz_context* ctx = Ctx();
-    pdf_obj* resolved = pdf_resolve_indirect(ctx, dict);
-    if (resolved == nullptr) resolved = PDF_NULL;   // an invalid entry: PDAnnotIsValid says so
-    auto it = doc.annots.find(resolved);
-    if (it != doc.annots.end()) return it->second.get();
-    auto rec = std::make_unique<PDAnnotRec_>();
+namespace {
+
+// A reference that stays right however MuPDF moves the object (a new
+// reference for an indirect object, the object itself otherwise), and the
+// key that names it among a document's handles.
+pdf_obj* StableRef(PDDocRec_& doc, pdf_obj* obj, std::int64_t& key) {
+    pdf_obj* out = nullptr;
+    int num = 0;
+    Guard([&](fz_context* ctx) {
+        num = IndirectNumber(ctx, doc.doc, obj);
+        out = num > 0 ? pdf_new_indirect(ctx, doc.doc, num, 0) : pdf_keep_obj(ctx, obj);
+    });
+    key = num > 0 ? num : -static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(obj) >> 1);
+    return out;
+}
+
+template <typename Rec>
+Rec* Remember(PDDocRec_& doc, std::map<std::int64_t, std::unique_ptr<Rec>>& map, pdf_obj* obj) {
+    std::int64_t key = 0;
+    pdf_obj* ref = StableRef(doc, obj != nullptr ? obj : PDF_NULL, key);
+    auto it = map.find(key);
+    if (it != map.end()) {
+        pdf_drop_obj(Ctx(), ref);
+        return it->second.get();
+    }
+    auto rec = std::make_unique<Rec>();
     rec->doc = &doc;
-    rec->obj = pdf_keep_obj(ctx, resolved);
-    PDAnnot handle = rec.get();
-    doc.annots.emplace(resolved, std::move(rec));
+    rec->obj = ref;
+    Rec* handle = rec.get();
+    map.emplace(key, std::move(rec));
     return handle;
 }
 
-PDPage WrapPage(PDDocRec_& doc, pdf_obj* pageObj) {
-    fz_context* ctx = Ctx();
-    pdf_obj* resolved = pdf_resolve_indirect(ctx, pageObj);
-    auto it = doc.pages.find(resolved);
-    if (it != doc.pages.end()) return it->second.get();
-    auto rec = std::make_unique<PDPageRec_>();
-    rec->doc = &doc;
-    rec->obj = pdf_keep_obj(ctx, resolved);
-    PDPage handle = rec.get();
-    doc.pages.emplace(resolved, std::move(rec));
-    return handle;
-}
+}  // namespace
+
+// An invalid /Annots entry gets a handle too: PDAnnotIsValid says it is not a dictionary.
+PDAnnot WrapAnnot(PDDocRec_& doc, pdf_obj* dict) { return Remember(doc, doc.annots, dict); }
+
+PDPage WrapPage(PDDocRec_& doc, pdf_obj* pageObj) { return Remember(doc, doc.pages, pageObj); }
 
 int PageCount(PDDocRec_& doc) {
     int n = 0;
@@ -238,24 +251,46 @@ void MarkNeedsAppearance(PDAnnotRec_& annot) {
 
 namespace {
 
-// Draws the appearance of one annotation dictionary anew with MuPDF and puts
-// back the /Rect it had: MuPDF may move it while synthesising.
+// The page whose /Annots holds the annotation (object number num): by its
+// /P entry when that is right, else by looking through the pages.
+int AnnotPageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* dict, int num) {
+    auto holds = [ctx, num](pdf_obj* page) {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i)
+            if (pdf_to_num(ctx, pdf_array_get(ctx, annots, i)) == num) return true;
+        return false;
+    };
+    pdf_obj* pageRef = pdf_dict_get(ctx, dict, PDF_NAME(P));
+    if (pdf_is_dict(ctx, pageRef) && holds(pageRef)) {
+        const int n = LookupPageNumber(ctx, doc, pageRef);
+        if (n >= 0) return n;
+    }
+    for (int i = 0, n = pdf_count_pages(ctx, doc); i < n; ++i)
+        if (holds(pdf_lookup_page_obj(ctx, doc, i))) return i;
+    return -1;
+}
+
+// Draws the appearance of one annotation anew with MuPDF and puts back the
+// /Rect it had: MuPDF may move it while synthesising. Annotations are matched
+// by object number: MuPDF may hand out other copies of the same dictionary.
 void SynthesizeOne(PDDocRec_& doc, pdf_obj* dict) {
     pdf_document* pdoc = doc.doc;
     TryGuard([&](fz_context* ctx) {
-        pdf_obj* pageRef = pdf_dict_get(ctx, dict, PDF_NAME(P));
-        if (!pdf_is_dict(ctx, pageRef)) return;
-        const int number = LookupPageNumber(ctx, pdoc, pageRef);
+        const int num = IndirectNumber(ctx, pdoc, dict);
+        if (num <= 0) return;
+        const int number = AnnotPageNumber(ctx, pdoc, dict, num);
         if (number < 0) return;
         pdf_page* page = pdf_load_page(ctx, pdoc, number);
         pdf_obj* savedRect = nullptr;
+        fz_var(savedRect);
         fz_try(ctx) {
             for (pdf_annot* a = pdf_first_annot(ctx, page); a != nullptr; a = pdf_next_annot(ctx, a)) {
-                if (pdf_annot_obj(ctx, a) != dict) continue;
-                savedRect = pdf_copy_array(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Rect)));
+                pdf_obj* obj = pdf_annot_obj(ctx, a);
+                if (pdf_to_num(ctx, obj) != num) continue;
+                savedRect = pdf_copy_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect)));
                 pdf_annot_request_resynthesis(ctx, a);
                 pdf_update_annot(ctx, a);
-                pdf_dict_put(ctx, dict, PDF_NAME(Rect), savedRect);
+                pdf_dict_put(ctx, obj, PDF_NAME(Rect), savedRect);
                 break;
             }
         }
@@ -334,6 +369,9 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
         std::filesystem::remove(temp, ec);
         ASRaise(pdErrSaveFailed);
     }
+    // MuPDF's incremental state now describes the file just written: later
+    // saves are full ones.
+    if (incremental) doc.savedOnce = true;
     std::error_code same;
     if (requested.empty() || std::filesystem::equivalent(target, doc.path, same)) {
         doc.needsSave = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,15 +25,17 @@ struct CosObjRec_ {
     pdf_obj* obj = nullptr;   // kept; may be an indirect reference
 };
 
+// Indirect objects are held by reference (resolved anew on each use):
+// MuPDF may replace the dictionary behind an object number.
 struct PDPageRec_ {
     PDDocRec_* doc = nullptr;
-    pdf_obj* obj = nullptr;   // the page dictionary, kept
+    pdf_obj* obj = nullptr;   // reference to the page dictionary, kept
     int acquisitions = 0;     // outstanding PDDocAcquirePage calls
 };
 
 struct PDAnnotRec_ {
     PDDocRec_* doc = nullptr;
-    pdf_obj* obj = nullptr;   // the annotation dictionary (resolved), kept
+    pdf_obj* obj = nullptr;   // reference to the annotation dictionary, kept
     bool needsAppearance = false;
 };
 
@@ -48,12 +51,13 @@ struct PDDocRec_ {
     std::filesystem::path path;
     bool needsSave = false;
     bool repaired = false;
-    bool savedOnce = false;            // the file on disk is no longer the one MuPDF read
+    bool savedOnce = false;            // saved before: later saves are full ones
     std::vector<std::string> openWarnings;
     CosDocRec_ cos;
     std::map<pdf_obj*, std::unique_ptr<CosObjRec_>> objects;
-    std::map<pdf_obj*, std::unique_ptr<PDPageRec_>> pages;
-    std::map<pdf_obj*, std::unique_ptr<PDAnnotRec_>> annots;
+    // Keyed by object number, or by address for a direct object (negative).
+    std::map<std::int64_t, std::unique_ptr<PDPageRec_>> pages;
+    std::map<std::int64_t, std::unique_ptr<PDAnnotRec_>> annots;
     std::map<pdf_obj*, PDEContentRec_*> contents;   // held page content, by page object
 };
 

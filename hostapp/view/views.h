@@ -1,0 +1,75 @@
+// Document views: one per open document, each with one page view. A page
+// view shows pages at a zoom and a rotation in a layout; its device space
+// is the layout's pixel space (1 pixel per point at zoom 1), of which the
+// viewport (the "AVPageView" window) shows the part starting at the device
+// origin offset: device = window pixel + offset.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+#include "sdk/pdtypes.h"
+#include "sdk/types.h"
+
+struct AVPageViewRec_ {
+    AVDoc owner = nullptr;
+    ASInt32 page = 0;
+    double zoom = 1.0;
+    ASInt32 rotation = 0;                 // view rotation, added to each page's own
+    ASInt32 layout = kAVLayoutSinglePage;
+    ASInt32 width = 800, height = 1000;   // viewport in pixels
+    win::HWND window = nullptr;           // the "AVPageView" window
+    std::vector<AVDevRect> invalidated;   // device rectangles, oldest first
+    int redraws = 0;                      // redraws done
+    int deferredRedraws = 0;              // redraws asked for while drawing was suspended
+    int suspended = 0;                    // suspend depth
+};
+
+struct AVDocRec_ {
+    PDDoc doc = nullptr;
+    AVWindow window = nullptr;
+    std::unique_ptr<AVPageViewRec_> pageView;
+};
+
+namespace hostapp::view {
+
+// Opens a file in a new document view, which becomes the active one. Raises
+// the document's open errors.
+AVDoc OpenDocView(const std::filesystem::path& file, const std::string& password = {});
+// Closes a view and its document: notifications 95 (when it is the active
+// view), 7 and 57 go out first. Another open view becomes the active one.
+void CloseDocView(AVDoc view);
+void CloseAllDocViews();
+std::vector<AVDoc> DocViews();
+void ActivateDocView(AVDoc view);
+
+AVDocRec_& CheckView(AVDoc view);
+AVPageViewRec_& CheckPageView(AVPageView pageView);
+
+// Changes what the page view shows; notification 14 goes out first when
+// anything changes. Raises pdErrBadPageNumber or genErrBadParm.
+void ShowPage(AVPageView pageView, ASInt32 page);
+void SetZoom(AVPageView pageView, double zoom);
+void SetRotation(AVPageView pageView, ASInt32 rotation);
+void SetLayout(AVPageView pageView, ASInt32 layout);
+void SetViewportSize(AVPageView pageView, ASInt32 width, ASInt32 height);
+
+ASInt32 FirstVisiblePage(AVPageView pageView);
+ASInt32 LastVisiblePage(AVPageView pageView);
+void DeviceOriginOffset(AVPageView pageView, AVDevCoord& x, AVDevCoord& y);
+
+// Conversions between the current page's user space and device space.
+ASFixedPoint DeviceToPage(AVPageView pageView, AVDevCoord x, AVDevCoord y);
+void PageToDevice(AVPageView pageView, const ASFixedPoint& p, AVDevCoord& x, AVDevCoord& y);
+ASFixedRect DeviceRectToPage(AVPageView pageView, const AVDevRect& r);
+AVDevRect PageRectToDevice(AVPageView pageView, const ASFixedRect& r);
+
+void Invalidate(AVPageView pageView, const AVDevRect* rect);
+void DrawNow(AVPageView pageView);
+void SuspendDrawing(AVPageView pageView);
+void ResumeDrawing(AVPageView pageView);
+
+}  // namespace hostapp::view
