@@ -21,8 +21,12 @@ std::deque<Answer>& Answers() {
     return *answers;
 }
 
-std::optional<Answer> NextAnswer() {
-    if (Answers().empty()) return std::nullopt;
+// Takes the oldest queued answer when it fits (a note only takes "ok"; a box
+// only an answer it has a button for); an answer that does not fit stays
+// queued for the alert or box it was meant for.
+template <typename Fits>
+std::optional<Answer> TakeAnswerIf(Fits fits) {
+    if (Answers().empty() || !fits(Answers().front())) return std::nullopt;
     const Answer a = Answers().front();
     Answers().pop_front();
     return a;
@@ -59,11 +63,12 @@ void PrintLine(const std::string& line) {
 
 AVAlertAnswer PresentAlert(hostapp::AlertKind kind, const std::string& text) {
     if (kind == hostapp::AlertKind::Note) {
-        NextAnswer();   // a note takes its answer, whatever it is
+        TakeAnswerIf([](Answer a) { return a == Answer::Ok; });
         PrintLine("alert: " + text);
         return kAlertOk;
     }
-    const std::optional<Answer> a = NextAnswer();
+    // Every answer fits a confirmation: ok means yes, cancel means no.
+    const std::optional<Answer> a = TakeAnswerIf([](Answer) { return true; });
     const bool yes = a && (*a == Answer::Yes || *a == Answer::Ok);
     PrintLine("confirm: " + text + " -> " + (yes ? "yes" : "no"));
     return yes ? kAlertYes : kAlertNo;
@@ -71,16 +76,20 @@ AVAlertAnswer PresentAlert(hostapp::AlertKind kind, const std::string& text) {
 
 // Checks an answer against the box's buttons the way MessageBox will, so the
 // printed answer is the one the caller gets.
+bool BoxOffers(win::UINT type, int id) {
+    switch (type & win::MB_TYPEMASK) {
+        case win::MB_OK: return id == win::IDOK;
+        case win::MB_OKCANCEL: return id == win::IDOK || id == win::IDCANCEL;
+        case win::MB_YESNO: return id == win::IDYES || id == win::IDNO;
+        case win::MB_YESNOCANCEL: return id == win::IDYES || id == win::IDNO || id == win::IDCANCEL;
+        case win::MB_RETRYCANCEL: return id == win::IDCANCEL;
+        default: return false;
+    }
+}
+
 int PresentMessageBox(const win::MessageBoxRequest& request) {
-    const std::optional<Answer> a = NextAnswer();
-    int id = a ? AnswerId(*a) : win::CautiousAnswer(request.type);
-    const win::UINT kind = request.type & win::MB_TYPEMASK;
-    const bool offered = (kind == win::MB_OK && id == win::IDOK) ||
-                         (kind == win::MB_OKCANCEL && (id == win::IDOK || id == win::IDCANCEL)) ||
-                         (kind == win::MB_YESNO && (id == win::IDYES || id == win::IDNO)) ||
-                         (kind == win::MB_YESNOCANCEL && (id == win::IDYES || id == win::IDNO || id == win::IDCANCEL)) ||
-                         (kind == win::MB_RETRYCANCEL && (id == win::IDRETRY || id == win::IDCANCEL));
-    if (!offered) id = win::CautiousAnswer(request.type);
+    const std::optional<Answer> a = TakeAnswerIf([&](Answer a) { return BoxOffers(request.type, AnswerId(a)); });
+    const int id = a ? AnswerId(*a) : win::CautiousAnswer(request.type);
     // Message-box text is 8-bit text in the system code page.
     auto utf8 = [](const char* s) { return win::FromUtf16(win::ToUtf16(s, win::CP_ACP), win::CP_UTF8); };
     PrintLine("message box [" + utf8(request.caption) + "]: " + utf8(request.text) + " -> " + AnswerWord(id));

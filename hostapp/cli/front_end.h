@@ -10,12 +10,15 @@ namespace cli {
 enum class Answer { Yes, No, Ok, Cancel };
 
 // Installs the alert and message-box presenters: each alert or box is
-// printed to standard output, one line, with the answer it got
+// printed to standard output with the answer it got
 //   alert: <text>
 //   confirm: <text> -> yes|no
 //   message box [<caption>]: <text> -> ok|cancel|yes|no
-// and answered by the oldest queued answer (a confirmation without one is
-// answered no; a box without one gets its cautious answer).
+// and answered by the oldest queued answer when that fits it: a note takes
+// only "ok", a confirmation any answer (ok is yes, cancel is no), a box an
+// answer it has a button for. An answer that does not fit stays queued. A
+// confirmation without an answer is answered no; a box gets its cautious
+// answer (OK, No or Cancel).
 void InstallPresenters();
 void QueueAnswer(Answer answer);
 // Answers queued but never used (the script is told at its end).

@@ -101,6 +101,19 @@ TEST(Cli, ModuleNameAndWaitCursor) {
     EXPECT_TRUE(Has(run.out, "alert: wait cursor shown and restored\n")) << run.out;
 }
 
+TEST(Cli, AnswersWaitForTheAlertTheyFit) {
+    ScratchDir dir;
+    // "yes" is not an answer to a note or to an OK box: it waits for the
+    // confirmation; "ok" answers the note.
+    HostRun run = Script(dir, "answer ok\nanswer yes\npress PROBE:Note\npress PROBE:Confirm\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "alert: note from the probe: caf\xc3\xa9\nconfirm: Proceed? -> yes\nalert: confirmed\n"))
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    HostRun box = Script(dir, "answer yes\npress PROBE:Note\npress PROBE:Box\n");
+    EXPECT_TRUE(Has(box.out, "message box [Probe]: Save changes? -> yes\nalert: box answered 6\n")) << box.out;
+}
+
 TEST(Cli, ToolActivationIsShown) {
     ScratchDir dir;
     HostRun run = Script(dir, "press PROBE:Tool\nprint ui json\n");
