@@ -61,10 +61,13 @@ TEST(Annotations, InkWrittenByThePenIsVisibleAndKeepsItsRect) {
     EXPECT_NE(json.find("\"inkList\":[[100,400,200,500,300,400]]"), std::string::npos) << json;
     EXPECT_NE(json.find("\"UndoTag\":1,\"CA\":0.75"), std::string::npos) << json;
     // Drawn by another viewer, from the appearance stream alone.
-    const Pixels px = RenderWithPdftoppm(dir / "ink.pdf", 1, 36, dir.path());
-    ASSERT_GT(px.width, 0);
-    const double top = 792 - 500, bottom = 792 - 400;   // elstest pages are 612x792
-    EXPECT_GT(px.DarkIn(150, top + 40, 250, bottom, 36), 0);
+    fs::create_directory(dir / "before");
+    const Pixels before = RenderWithPdftoppm(FixturePath("elstest-5p.pdf"), 1, 72, dir / "before");
+    const Pixels after = RenderWithPdftoppm(dir / "ink.pdf", 1, 72, dir.path());
+    ASSERT_GT(after.width, 0);
+    const double height = after.height;   // 72 dpi: one pixel per point
+    // Around (150, 450), on the stroke's first leg.
+    EXPECT_GT(after.DarkIn(140, height - 470, 160, height - 430, 72), before.DarkIn(140, height - 470, 160, height - 430, 72) + 10);
 }
 
 TEST(Annotations, EveryKindThePluginWritesGetsAnAppearance) {

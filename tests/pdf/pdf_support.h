@@ -39,9 +39,10 @@ inline ASAtom Atom(const char* s) { return hostimpl::ASAtomFromString(s); }
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 // qpdf --check passes; on failure its report goes to the test log.
-inline ::testing::AssertionResult QpdfCheckPasses(const std::filesystem::path& file) {
+inline ::testing::AssertionResult QpdfCheckPasses(const std::filesystem::path& file, const char* password = nullptr) {
     const std::string log = file.string() + ".qpdf.txt";
-    const int rc = Shell("qpdf --check '" + file.string() + "' > '" + log + "' 2>&1");
+    const std::string pw = password != nullptr ? std::string("--password=") + password + " " : "";
+    const int rc = Shell("qpdf " + pw + "--check '" + file.string() + "' > '" + log + "' 2>&1");
     if (rc == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "qpdf --check " << file << ":\n" << ReadFile(log);
 }
