@@ -45,7 +45,7 @@ TEST(Cli, UiShowsToolbarsMenusToolsAndNotifications) {
     EXPECT_TRUE(Has(j, "alert: probe unloading\n")) << j;
 
     HostRun text = Probe(dir, {"ui"});
-    EXPECT_TRUE(Has(text.out, "toolbar PROBE:Bar \"Probe Bar\" (11 buttons")) << text.out;
+    EXPECT_TRUE(Has(text.out, "toolbar PROBE:Bar \"Probe Bar\" (12 buttons")) << text.out;
     EXPECT_TRUE(Has(text.out, "flyout (1 buttons):")) << text.out;
 }
 
@@ -112,6 +112,19 @@ TEST(Cli, AnswersWaitForTheAlertTheyFit) {
     EXPECT_EQ(run.err, "");
     HostRun box = Script(dir, "answer yes\npress PROBE:Note\npress PROBE:Box\n");
     EXPECT_TRUE(Has(box.out, "message box [Probe]: Save changes? -> yes\nalert: box answered 6\n")) << box.out;
+}
+
+TEST(Cli, RegistryFileFromTheOptionOrTheDataFolder) {
+    ScratchDir dir;
+    const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tovrin\\Scribova\\Settings]\n";
+    WriteFile(dir / "registry.txt", key + "\"LockOutputInkType\"=dword:00000002\n");
+    WriteFile(dir / "other.txt", key + "\"LockOutputInkType\"=\"2\"\n");
+    HostRun byDefault = Script(dir, "press PROBE:Registry\n");
+    EXPECT_TRUE(Has(byDefault.out, "alert: registry status 0 type 4 value 2\n")) << byDefault.out;
+    HostRun named = Script(dir, "press PROBE:Registry\n", {"--registry", (dir / "other.txt").string()});
+    EXPECT_TRUE(Has(named.out, "alert: registry status 0 type 1 value 50\n")) << named.out;   // "2" as REG_SZ
+    HostRun missing = Script(dir, "press PROBE:Registry\n", {"--registry", (dir / "none.txt").string()});
+    EXPECT_TRUE(Has(missing.out, "alert: no key\n")) << missing.out;
 }
 
 TEST(Cli, ToolActivationIsShown) {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/win/msgbox.h"
+#include "platform/win/registry.h"
 #include "platform/win/resources.h"
 #include "platform/win/system.h"
 #include "sdk/hft.h"
@@ -93,6 +94,19 @@ void ShowWaitCursor(void*) {
     CALL(AcroView, AVSysSetWaitCursor)(false);
     Note(waiting && win::GetCursor() == before ? "wait cursor shown and restored" : "wait cursor wrong");
 }
+void ShowRegistryValue(void*) {
+    win::HKEY key = nullptr;
+    char text[96] = "no key";
+    if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Tovrin\\Scribova\\Settings", 0,
+                          win::KEY_READ | win::KEY_WOW64_64KEY, &key) == win::ERROR_SUCCESS) {
+        win::DWORD type = 0, value = 0, size = sizeof value;
+        const win::LONG status = win::RegQueryValueEx(key, "LockOutputInkType", nullptr, &type,
+                                                      reinterpret_cast<win::BYTE*>(&value), &size);
+        std::snprintf(text, sizeof text, "registry status %d type %u value %u", status, type, value);
+        win::RegCloseKey(key);
+    }
+    Note(text);
+}
 void CheckBadResource(void*) { Note(win::LoadBitmap(gInstance, 8) == nullptr ? "bitmap 8 refused" : "bitmap 8 loaded"); }
 
 // ---- Tool ---------------------------------------------------------------------
@@ -140,6 +154,7 @@ void BuildToolbar() {
     Button(bar, "PROBE:Raise", Raises, "Raises a host error");
     Button(bar, "PROBE:BadResource", CheckBadResource, "Loads a damaged bitmap");
     Button(bar, "PROBE:Module", ShowModule, "Names its module");
+    Button(bar, "PROBE:Registry", ShowRegistryValue, "Reads the registry");
     Button(bar, "PROBE:Wait", ShowWaitCursor, "Shows the wait cursor");
     AVToolBar flyout = CALL(AcroView, AVToolBarNewFlyout)();
     Button(flyout, "PROBE:Inner", InnerRuns, "Inside the flyout");
