@@ -15,13 +15,10 @@ namespace scribova {
 // ---- plugin/inking/commands.h
 void SelectPen(void*) { ShowNotAvailableNote(); }
 ASBool IsPenMarked(void*) { return false; }
-void EraseAllInk(void*) { ShowNotAvailableNote(); }
 void RegisterInkingTool() {}
 void DestroyAllCaptures() {}
 
 // ---- plugin/inking/notifications.h
-void OnPageViewNotification(AVPageView, void*) {}
-void OnDocumentNotification(PDDoc, void*) {}
 void OnDocViewWillClose(AVDoc, void*) {}
 
 // ---- plugin/commands/commands.h

@@ -1,0 +1,292 @@
+#include "plugin/inking/eraser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "plugin/document/acrobat_doc.h"
+#include "plugin/document/acrobat_page.h"
+#include "plugin/host/calls.h"
+#include "plugin/inking/commands.h"
+#include "plugin/inking/path_objects.h"
+#include "plugin/inking/stroke_conversion.h"
+#include "plugin/inking/stroke_writer.h"
+
+namespace scribova {
+
+namespace {
+
+ASAtom Atom(const char* name) { return ASAtomFromString(name); }
+
+// The radius of the latest erase, read by the path eraser while the page
+// content is walked.
+double& EraserRadius() {
+    static double radius = 2.0;
+    return radius;
+}
+
+struct PageTrail {
+    std::vector<CPoint2D> points;
+    ASFixedRect pageBounds{};   // left, top = largest y, right, bottom
+    AVDevRect deviceBounds{};
+};
+
+PageTrail TrailOnPage(AVPageView view, const WindowPoints& trail) {
+    AVDevCoord offsetX = 0, offsetY = 0;
+    AVPageViewGetDevOriginOffset(view, &offsetX, &offsetY);
+    PageTrail out;
+    out.deviceBounds = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    std::vector<ASFixedPoint> pagePoints;
+    for (const WindowPoint& p : trail) {
+        const AVDevCoord x = p.x + offsetX, y = p.y + offsetY;
+        ASFixedPoint pagePoint;
+        AVPageViewDevicePointToPage(view, x, y, &pagePoint);
+        pagePoints.push_back(pagePoint);
+        out.points.push_back(ToPoint2D(pagePoint));
+        out.deviceBounds.left = std::min(out.deviceBounds.left, x);
+        out.deviceBounds.top = std::min(out.deviceBounds.top, y);
+        out.deviceBounds.right = std::max(out.deviceBounds.right, x);
+        out.deviceBounds.bottom = std::max(out.deviceBounds.bottom, y);
+    }
+    out.pageBounds = BoundingBox(pagePoints);
+    return out;
+}
+
+std::vector<CPoint2D> FixedArrayPoints(CosObj array, ASInt32 count) {
+    std::vector<CPoint2D> points;
+    for (ASInt32 i = 0; i + 1 < count; i += 2)
+        points.push_back({FixedToFloat(CosFixedValue(CosArrayGet(array, i))),
+                          FixedToFloat(CosFixedValue(CosArrayGet(array, i + 1)))});
+    return points;
+}
+
+// Makes the host draw the annotation anew from its changed dictionary.
+void DropAppearance(PDAnnot annot, CosObj dict) {
+    if (!CosDictKnown(dict, Atom("AP"))) return;
+    PDAnnotNotifyWillChange(annot, Atom("AP"));
+    CosDictRemove(dict, Atom("AP"));
+    PDAnnotNotifyDidChange(annot, Atom("AP"), 0);
+}
+
+bool AnnotNearTrail(PDAnnot annot, const PageTrail& trail) {
+    ASFixedRect rect;
+    PDAnnotGetRect(annot, &rect);
+    return RectsOverlap(rect, trail.pageBounds);
+}
+
+// Copies points first..last of an ink path as a new path at the end of
+// the ink list.
+void AppendInkPiece(CosObj inkList, CosObj stroke, ASInt32 first, ASInt32 last) {
+    CosDoc cos = CosObjGetDoc(inkList);
+    CosObj piece = CosNewArray(cos, true, 2 * (last - first + 1));
+    ASInt32 at = 0;
+    for (ASInt32 i = first; i <= last; ++i) {
+        CosArrayPut(piece, at++, CosNewFixed(cos, false, CosFixedValue(CosArrayGet(stroke, 2 * i))));
+        CosArrayPut(piece, at++, CosNewFixed(cos, false, CosFixedValue(CosArrayGet(stroke, 2 * i + 1))));
+    }
+    CosArrayPut(inkList, CosArrayLength(inkList), piece);
+}
+
+// Appends the pieces of a stroke of n points left between the hit segments;
+// false when no piece is left.
+bool AppendPiecesBetweenHits(CosObj inkList, CosObj stroke, ASInt32 n, const std::vector<ASUns32>& hits) {
+    bool appended = false;
+    ASInt32 a = 0;
+    for (ASUns32 hit : hits) {
+        const ASInt32 j = static_cast<ASInt32>(hit);
+        if (a < j) {
+            AppendInkPiece(inkList, stroke, a, j);
+            appended = true;
+        }
+        a = j + 1;
+    }
+    if (a < n - 1) {
+        AppendInkPiece(inkList, stroke, a, n - 1);
+        appended = true;
+    }
+    return appended;
+}
+
+void EraseFromInk(PDAnnot annot, const PageTrail& trail, double radius) {
+    if (!AnnotNearTrail(annot, trail)) return;
+    CosObj dict = PDAnnotGetCosObj(annot);
+    CosObj inkList = CosDictGet(dict, Atom("InkList"));
+    if (inkList == nullptr || CosObjGetType(inkList) != CosArray) return;
+    for (ASInt32 s = CosArrayLength(inkList) - 1; s >= 0; --s) {
+        CosObj stroke = CosArrayGet(inkList, s);
+        if (stroke == nullptr || CosObjGetType(stroke) != CosArray) continue;
+        const ASInt32 values = CosArrayLength(stroke);
+        if (values < 2) break;
+        const ASInt32 n = values / 2;
+        const std::vector<ASUns32> hits = TrailHits(FixedArrayPoints(stroke, values), trail.points, radius);
+        if (hits.empty()) continue;
+        PDAnnotNotifyWillChange(annot, Atom("InkList"));
+        if (static_cast<ASInt32>(hits.size()) + 1 < n && !AppendPiecesBetweenHits(inkList, stroke, n, hits)) {
+            PDAnnotNotifyDidChange(annot, Atom("InkList"), 0);
+            continue;
+        }
+        CosArrayRemoveNth(inkList, s);
+        PDAnnotNotifyDidChange(annot, Atom("InkList"), 0);
+        DropAppearance(annot, dict);
+    }
+}
+
+// True when every quadrilateral was crossed and the annotation should go.
+bool EraseFromHighlight(PDAnnot annot, const PageTrail& trail, double radius) {
+    if (!AnnotNearTrail(annot, trail)) return false;
+    CosObj dict = PDAnnotGetCosObj(annot);
+    CosObj quads = CosDictGet(dict, Atom("QuadPoints"));
+    if (quads == nullptr || CosObjGetType(quads) != CosArray) return false;
+    const ASInt32 values = CosArrayLength(quads);
+    if (values < 8) return false;
+    std::vector<ASFixed> kept;
+    ASInt32 quadCount = 0, hitCount = 0;
+    for (ASInt32 q = 0; q + 8 <= values; q += 8, ++quadCount) {
+        std::vector<CPoint2D> outline;
+        std::vector<ASFixed> raw;
+        for (ASInt32 i = 0; i < 8; ++i) raw.push_back(CosFixedValue(CosArrayGet(quads, q + i)));
+        for (int i = 0; i < 8; i += 2) outline.push_back({FixedToFloat(raw[i]), FixedToFloat(raw[i + 1])});
+        outline.push_back(outline.front());
+        if (!TrailHits(outline, trail.points, radius).empty()) {
+            ++hitCount;
+            continue;
+        }
+        kept.insert(kept.end(), raw.begin(), raw.end());
+    }
+    if (hitCount == 0) return false;
+    if (hitCount == quadCount) return true;
+    CosDoc cos = CosObjGetDoc(dict);
+    CosObj remaining = CosNewArray(cos, false, static_cast<ASInt32>(kept.size()));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        CosArrayPut(remaining, static_cast<ASInt32>(i), CosNewFixed(cos, false, kept[i]));
+    PDAnnotNotifyWillChange(annot, Atom("QuadPoints"));
+    CosDictPut(dict, Atom("QuadPoints"), remaining);
+    PDAnnotNotifyDidChange(annot, Atom("QuadPoints"), 0);
+    DropAppearance(annot, dict);
+    return false;
+}
+
+// Removes the last path of the container that the trail crosses; true when
+// the container is left empty (or was), so that it goes.
+bool ErasePathInContainer(const ElementLocation&, PDEElement container, ASInt32, void* user) {
+    const std::vector<CPoint2D>& trail = *static_cast<const std::vector<CPoint2D>*>(user);
+    PDEContent content = PDEContainerGetContent(container);
+    const ASInt32 count = content != nullptr ? PDEContentGetNumElems(content) : 0;
+    if (count == 0) return true;
+    for (ASInt32 i = count - 1; i >= 0; --i) {
+        PDEElement element = PDEContentGetElem(content, i);
+        if (PDEObjectGetType(element) != kPDEPath) continue;
+        std::vector<CPathElement> segments;
+        ColorValue colour;
+        if (!ReadPath(element, segments, colour)) continue;
+        if (TrailHits(PathPoints(segments), trail, EraserRadius()).empty()) continue;
+        PDEContentRemoveElem(content, i);
+        PDEContainerSetContent(container, content);
+        return count == 1;
+    }
+    return false;
+}
+
+bool PairOverlapsAny(CPoint2D a, CPoint2D b, const std::vector<ASFixedRect>& rectangles) {
+    const ASFixedRect pair = BoundingBox({{FloatToFixed(a.x), FloatToFixed(a.y)}, {FloatToFixed(b.x), FloatToFixed(b.y)}});
+    return std::any_of(rectangles.begin(), rectangles.end(),
+                       [&](const ASFixedRect& r) { return RectsOverlap(pair, r); });
+}
+
+bool PathTouchesRectangles(PDEElement element, const std::vector<ASFixedRect>& rectangles) {
+    std::vector<CPathElement> segments;
+    ColorValue colour;
+    if (!ReadPath(element, segments, colour)) return false;
+    const std::vector<CPoint2D> points = PathPoints(segments);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        if (PairOverlapsAny(points[i], points[i + 1], rectangles)) return true;
+    return false;
+}
+
+bool RemoveWholeContainer(const ElementLocation&, PDEElement, ASInt32, void*) { return true; }
+
+void EraseAnnotations(CAcrobatPage& page, const PageTrail& trail, double radius) {
+    const ASAtom ink = Atom("Ink"), highlight = Atom("Highlight");
+    for (ASInt32 i = page.GetAnnotCount() - 1; i >= 0; --i) {
+        PDAnnot annot = page.GetAnnot(i);
+        if (!PDAnnotIsValid(annot)) continue;
+        const ASAtom subtype = PDAnnotGetSubtype(annot);
+        if (subtype == ink) EraseFromInk(annot, trail, radius);
+        else if (subtype == highlight && EraseFromHighlight(annot, trail, radius)) page.RemoveAnnot(i);
+    }
+}
+
+double EraserRadiusFor(AVPageView view, ASInt32 widthPixels) {
+    const double radius = std::max(0.0, PixelsToUserSpace(view, widthPixels)) * 0.5;
+    return radius < 1.0 ? 1.0 : radius;
+}
+
+}  // namespace
+
+bool RemovePathsInRectangles(const ElementLocation&, PDEElement container, ASInt32, void* rectangles) {
+    const auto& rects = *static_cast<const std::vector<ASFixedRect>*>(rectangles);
+    PDEContent content = PDEContainerGetContent(container);
+    if (content == nullptr) return true;
+    bool changed = false;
+    for (ASInt32 i = PDEContentGetNumElems(content) - 1; i >= 0; --i) {
+        PDEElement element = PDEContentGetElem(content, i);
+        if (PDEObjectGetType(element) != kPDEPath || !PathTouchesRectangles(element, rects)) continue;
+        PDEContentRemoveElem(content, i);
+        changed = true;
+    }
+    if (changed) PDEContainerSetContent(container, content);
+    return PDEContentGetNumElems(content) == 0;
+}
+
+void EraseAlongTrail(AVPageView pageView, const WindowPoints& trail, ASInt32 eraserWidthPixels) {
+    if (pageView == nullptr) return;
+    AVDoc view = AVPageViewGetAVDoc(pageView);
+    if (view == nullptr) return;
+    const ASInt32 pageNumber = AVPageViewGetPageNum(pageView);
+    const PageTrail pageTrail = TrailOnPage(pageView, trail);
+    const double radius = EraserRadiusFor(pageView, eraserWidthPixels);
+
+    CAcrobatDoc doc(view);
+    if (pageNumber < 0 || pageNumber >= doc.GetPageCount()) return;
+    {
+        CAcrobatPage page;
+        if (doc.IsValid() && doc.AcquirePage(page, pageNumber)) EraserRadius() = radius;
+        if (page.IsValid()) {
+            std::vector<CPoint2D> trailPoints = pageTrail.points;
+            if (page.RemoveFromTaggedContainers(Atom(kPenInkTag), ErasePathInContainer, &trailPoints))
+                page.CommitContent();
+            EraseAnnotations(page, pageTrail, radius);
+        }
+    }
+    if (trail.empty()) return;
+    const ASInt32 b = eraserWidthPixels;
+    AVDevRect dirty{pageTrail.deviceBounds.left - b - 1, pageTrail.deviceBounds.top - b - 1,
+                    pageTrail.deviceBounds.right + b + 1, pageTrail.deviceBounds.bottom + b + 1};
+    AVPageViewInvalidateRect(pageView, &dirty);
+    AVPageViewDrawNow(pageView);
+}
+
+void EraseAllInk(void*) {
+    FlushInkPool();
+    CAcrobatDoc doc;
+    AVDoc view = AVAppGetActiveDoc();
+    AVPageView pageView = view != nullptr ? AVDocGetPageView(view) : nullptr;
+    if (!doc.IsValid() || pageView == nullptr) return;
+    const ASInt32 first = AVPageViewGetFirstVisiblePageNum(pageView);
+    const ASInt32 last = AVPageViewGetLastVisiblePageNum(pageView);
+    const ASAtom ink = Atom("Ink"), circle = Atom("Circle");
+    for (ASInt32 number = first; number <= last; ++number) {
+        CAcrobatPage page;
+        if (!doc.AcquirePage(page, number)) continue;
+        const bool removed = page.RemoveFromTaggedContainers(Atom(kPenInkTag), RemoveWholeContainer, nullptr);
+        for (ASInt32 i = page.GetAnnotCount() - 1; i >= 0; --i) {
+            PDAnnot annot = page.GetAnnot(i);
+            if (!PDAnnotIsValid(annot)) continue;
+            const ASAtom subtype = PDAnnotGetSubtype(annot);
+            if (subtype == ink || subtype == circle) page.RemoveAnnot(i);
+        }
+        if (removed) page.CommitContent();
+    }
+}
+
+}  // namespace scribova

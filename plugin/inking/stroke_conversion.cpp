@@ -1,0 +1,95 @@
+#include "plugin/inking/stroke_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plugin/document/acrobat_doc.h"
+#include "plugin/document/acrobat_page.h"
+#include "plugin/host/calls.h"
+#include "plugin/inking/ink_pool.h"
+#include "plugin/inking/path_objects.h"
+#include "plugin/inking/stroke_writer.h"
+#include "plugin/settings/settings.h"
+
+namespace scribova {
+
+namespace {
+
+// Drawing of a page view stays suspended while a stroke is written, and is
+// resumed whatever happens.
+class SuspendedDrawing {
+public:
+    explicit SuspendedDrawing(AVPageView view) : view_(view) { AVPageViewSuspendOffscreenDrawing(view_); }
+    ~SuspendedDrawing() {
+        try {
+            AVPageViewResumeOffscreenDrawing(view_);
+        } catch (const sdk::HostError&) {
+        }
+    }
+    SuspendedDrawing(const SuspendedDrawing&) = delete;
+    SuspendedDrawing& operator=(const SuspendedDrawing&) = delete;
+
+private:
+    AVPageView view_;
+};
+
+std::vector<ASFixedPoint> WindowToPagePoints(AVPageView view, const WindowPoints& points) {
+    AVDevCoord offsetX = 0, offsetY = 0;
+    AVPageViewGetDevOriginOffset(view, &offsetX, &offsetY);
+    std::vector<ASFixedPoint> pagePoints;
+    pagePoints.reserve(points.size());
+    for (const WindowPoint& p : points) {
+        ASFixedPoint pagePoint;
+        AVPageViewDevicePointToPage(view, p.x + offsetX, p.y + offsetY, &pagePoint);
+        pagePoints.push_back(pagePoint);
+    }
+    return pagePoints;
+}
+
+}  // namespace
+
+double PixelsToUserSpace(AVPageView view, ASInt32 pixels) {
+    // Measured over ten times the distance, so that a few pixels still give
+    // a usable fraction at any zoom.
+    const AVDevRect device{100, 100, 100 + 10 * pixels, 100 + 10 * pixels};
+    ASFixedRect page;
+    AVPageViewDeviceRectToPage(view, &device, &page);
+    return std::fabs(static_cast<float>(FixedToFloat(page.right) - FixedToFloat(page.left))) * 0.1;
+}
+
+bool ConvertStroke(AVPageView pageView, ASInt32 pageNumber, ASInt32 penId, const WindowPoints& points) {
+    if (pageView == nullptr || pageNumber < 0) return false;
+    const PenRecord* pen = FindPen(penId);
+    if (pen == nullptr || pen->isEraser) return false;
+    const std::vector<ASFixedPoint> pagePoints = WindowToPagePoints(pageView, points);
+    const double width = PixelsToUserSpace(pageView, pen->width);
+    const InkingSettings& settings = Settings();
+    if (!(pen->isHighlighter && settings.useHighlightAnnots) && settings.useInkPooling) {
+        AddToInkPool(pageView, pageNumber, pen->color, width, penId, pagePoints, pen->opacity);
+        return true;
+    }
+    WriteStroke(pageView, pageNumber, pen->color, width, pagePoints, penId, pen->opacity);
+    return true;
+}
+
+void WriteStroke(AVPageView pageView, ASInt32 pageNumber, ASUns32 colour, double width,
+                 const std::vector<ASFixedPoint>& points, ASInt32 penId, double opacity) {
+    if (pageView == nullptr || pageNumber < 0) return;
+    {
+        SuspendedDrawing suspended(pageView);
+        CAcrobatDoc doc(AVPageViewGetAVDoc(pageView));
+        if (doc.IsValid() && pageNumber < doc.GetPageCount()) {
+            CAcrobatPage page;
+            if (doc.AcquirePage(page, pageNumber) &&
+                WriteStrokeToPage(page, ColorValueFromWindowsColor(colour), width, points, penId, opacity)) {
+                const ASFixedRect box = BoundingBox(points);
+                AVDevRect device;
+                AVPageViewRectToDevice(pageView, &box, &device);
+                AVPageViewInvalidateRect(pageView, &device);
+            }
+        }
+    }
+    AVPageViewDrawNow(pageView);
+}
+
+}  // namespace scribova
