@@ -1,0 +1,60 @@
+// "stroke [window] x,y x,y ...": one pen stroke through the points, in the
+// current page's user space (or, after "window", in page-view window pixels),
+// drawn on the active page view as a pen would draw it.
+#include "hostapp/cli/action_stroke.h"
+
+#include <string>
+
+#include "hostapp/input/script_pen.h"
+
+namespace cli {
+
+hostapp::PenTarget PenTargetOrFail(const char* action) {
+    try {
+        return hostapp::ActivePenTarget();
+    } catch (const std::exception& e) {
+        throw RunError(std::string(action) + ": " + e.what());
+    }
+}
+
+void FeedOrFail(const char* action, const hostapp::PenTarget& target, const std::vector<win::POINT>& pixels,
+                hostapp::PenEnd end) {
+    for (const win::POINT& p : pixels) {
+        if (!hostapp::InViewport(target, p))
+            throw RunError(std::string(action) + ": point " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                           " (window pixels) lies outside the page view");
+    }
+    if (hostapp::FeedStroke(target, pixels, end) == hostapp::FeedResult::NoCollector)
+        throw RunError(std::string(action) + ": nothing takes pen input on the page view (select a pen first)");
+}
+
+void DrawScriptedStroke(const char* action, const std::vector<std::string>& words, hostapp::PenEnd end) {
+    const bool window = words.size() > 1 && words[1] == "window";
+    std::vector<std::pair<double, double>> points;
+    for (size_t i = window ? 2 : 1; i < words.size(); ++i) {
+        double x = 0, y = 0;
+        ParsePair(words[i], x, y, "point");
+        points.emplace_back(x, y);
+    }
+    if (points.empty()) throw UsageError(std::string(action) + ": want at least one point X,Y");
+    const hostapp::PenTarget target = PenTargetOrFail(action);
+    std::vector<win::POINT> pixels;
+    if (window) {
+        for (const auto& [x, y] : points) pixels.push_back({static_cast<win::LONG>(x), static_cast<win::LONG>(y)});
+    } else {
+        pixels = hostapp::PagePolylineToPixels(target, points);
+    }
+    FeedOrFail(action, target, pixels, end);
+}
+
+}  // namespace cli
+
+namespace {
+
+void Stroke(cli::ScriptContext&, const std::vector<std::string>& words) {
+    cli::DrawScriptedStroke("stroke", words, hostapp::PenEnd::Tip);
+}
+
+}  // namespace
+
+SCRIBOVA_CLI_ACTION("stroke", "stroke [window] X,Y X,Y ...  draw a pen stroke (page space, or window pixels)", Stroke);

@@ -1,0 +1,101 @@
+// "write "TEXT" at X,Y [size S] [hand print|script] [seed N]": handwriting,
+// stroke by stroke through the pen, with its baseline starting at X,Y of the
+// current page's user space.
+#include <cstdio>
+#include <map>
+
+#include "hostapp/cli/action_stroke.h"
+#include "hostapp/input/handwriting.h"
+#include "hostapp/input/script_pen.h"
+
+namespace {
+
+struct WriteRequest {
+    std::string text;
+    double x = 0, y = 0;
+    hostapp::HandwritingOptions options;
+};
+
+WriteRequest ParseWrite(const std::vector<std::string>& words) {
+    if (words.size() < 4 || words[2] != "at")
+        throw cli::UsageError("write: want \"TEXT\" at X,Y [size S] [hand print|script] [seed N]");
+    WriteRequest request;
+    request.text = words[1];
+    cli::ParsePair(words[3], request.x, request.y, "position");
+    for (size_t i = 4; i < words.size(); i += 2) {
+        if (i + 1 >= words.size()) throw cli::UsageError("write: '" + words[i] + "' wants a value");
+        const std::string& key = words[i];
+        const std::string& value = words[i + 1];
+        if (key == "size") {
+            request.options.size = cli::ParseNumber(value, "size");
+            if (!(request.options.size > 0 && request.options.size <= 1000))
+                throw cli::UsageError("write: size must lie between 0 and 1000");
+        } else if (key == "hand") {
+            if (value == "print") request.options.style = hostapp::HandStyle::Print;
+            else if (value == "script") request.options.style = hostapp::HandStyle::Script;
+            else throw cli::UsageError("write: hand is print or script");
+        } else if (key == "seed") {
+            request.options.seed = static_cast<std::uint32_t>(cli::ParseInt(value, "seed"));
+        } else {
+            throw cli::UsageError("write: unknown option '" + key + "'");
+        }
+    }
+    return request;
+}
+
+// UTF-8 to code points; malformed bytes become U+FFFD (no glyph: a gap).
+std::u32string CodePoints(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > utf8.size()) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        char32_t cp = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += length;
+    }
+    return out;
+}
+
+const hostapp::HersheyFont& FontFor(hostapp::HandStyle style) {
+    static std::map<hostapp::HandStyle, hostapp::HersheyFont> fonts;
+    auto found = fonts.find(style);
+    if (found == fonts.end()) {
+        try {
+            found = fonts.emplace(style, hostapp::LoadHersheyFont(hostapp::HersheyFontPath(style))).first;
+        } catch (const std::exception& e) {
+            throw cli::RunError(std::string("write: ") + e.what() + " (install hershey-fonts-data)");
+        }
+    }
+    return found->second;
+}
+
+void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
+    const WriteRequest request = ParseWrite(words);
+    const hostapp::HersheyFont& font = FontFor(request.options.style);
+    const hostapp::PenTarget target = cli::PenTargetOrFail("write");
+    const auto strokes = hostapp::WriteText(font, CodePoints(request.text), request.x, request.y, request.options);
+    std::vector<std::vector<win::POINT>> pixelStrokes;
+    for (const hostapp::HandStroke& stroke : strokes) {
+        std::vector<std::pair<double, double>> page;
+        for (const hostapp::HandPoint& p : stroke) page.emplace_back(p.x, p.y);
+        pixelStrokes.push_back(hostapp::PagePolylineToPixels(target, page));
+        for (const win::POINT& p : pixelStrokes.back()) {
+            if (!hostapp::InViewport(target, p))
+                throw cli::RunError("write: the text runs outside the page view; nothing was written");
+        }
+    }
+    for (const auto& pixels : pixelStrokes) cli::FeedOrFail("write", target, pixels, hostapp::PenEnd::Tip);
+    std::printf("write: %zu strokes\n", strokes.size());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+SCRIBOVA_CLI_ACTION("write", "write \"TEXT\" at X,Y [size S] [hand print|script] [seed N]  handwrite text with the pen",
+                    Write);
