@@ -1,5 +1,6 @@
 #include "plugin/shell/lifecycle.h"
 
+#include "plugin/highlighting/search_command.h"
 #include "plugin/inking/commands.h"
 #include "plugin/settings/settings_file.h"
 #include "plugin/shell/binding.h"
@@ -22,6 +23,7 @@ ASBool PluginStartup() {
     LoadSettingsAtStartup();
     RegisterDocViewClosing();
     SetUpHighlightToolbar();
+    highlighting::RegisterSearchBatchCommand();
     return true;
 }
 

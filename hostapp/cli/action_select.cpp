@@ -1,0 +1,85 @@
+// "select text "PHRASE" [N]", "select rect PAGE x0,y0,x1,y1", "select none":
+// selects text in the active document as a user's drag would (pages count
+// from 1; the rectangle is in the page's user space), or clears the
+// selection, and prints what is selected.
+#include <cstdio>
+
+#include "hostapp/cli/doc_errors.h"
+#include "hostapp/core/active_view.h"
+#include "hostapp/text/text_services.h"
+#include "hostapp/view/views.h"
+
+namespace {
+
+constexpr const char* kUsage = "select: want 'select text \"PHRASE\" [N]', 'select rect PAGE x0,y0,x1,y1' or 'select none'";
+
+std::u16string FromUtf8(const std::string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) throw cli::UsageError("select: the phrase is not UTF-8");
+        char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((n & 0xC0) != 0x80) throw cli::UsageError("select: the phrase is not UTF-8");
+            c = (c << 6) | (n & 0x3F);
+        }
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+void Report(size_t chars, AVDoc view) {
+    const hostapp::text::TextSelection* selection = hostapp::text::SelectionOf(view);
+    if (chars == 0 || selection == nullptr) {
+        std::printf("select: nothing selected\n");
+    } else {
+        std::printf("select: %zu character(s), pages %d-%d\n", chars, selection->chars.front().page + 1,
+                    selection->chars.back().page + 1);
+    }
+    std::fflush(stdout);
+}
+
+void Select(cli::ScriptContext&, const std::vector<std::string>& words) {
+    if (words.size() < 2) throw cli::UsageError(kUsage);
+    AVDoc view = hostapp::ActiveDocView();
+    if (view == nullptr) throw cli::RunError("select: no document is open");
+    PDDoc doc = hostapp::view::CheckView(view).doc;
+    const std::string& how = words[1];
+    if (how == "none" && words.size() == 2) {
+        hostapp::text::ClearSelection(view);
+        Report(0, view);
+    } else if (how == "text" && (words.size() == 3 || words.size() == 4)) {
+        const int occurrence = words.size() == 4 ? cli::ParseInt(words[3], "occurrence") : 1;
+        if (occurrence < 1) throw cli::UsageError("select: occurrences count from 1");
+        const std::u16string phrase = FromUtf8(words[2]);
+        if (phrase.empty()) throw cli::UsageError("select: the phrase is empty");
+        const size_t n = cli::WithDocErrors("select", [&] { return hostapp::text::SelectByPhrase(view, doc, phrase, occurrence); });
+        if (n == 0) throw cli::RunError("select: \"" + words[2] + "\" (occurrence " + std::to_string(occurrence) + ") not found");
+        Report(n, view);
+    } else if (how == "rect" && words.size() == 4) {
+        const int page = cli::ParsePageNumber(words[2]);
+        const auto comma = words[3].find(',', words[3].find(',') + 1);
+        if (comma == std::string::npos) throw cli::UsageError("select: the rectangle is x0,y0,x1,y1");
+        double x0, y0, x1, y1;
+        cli::ParsePair(words[3].substr(0, comma), x0, y0, "corner");
+        cli::ParsePair(words[3].substr(comma + 1), x1, y1, "corner");
+        const size_t n = cli::WithDocErrors("select", [&] { return hostapp::text::SelectByRect(view, doc, page, x0, y0, x1, y1); });
+        Report(n, view);
+    } else {
+        throw cli::UsageError(kUsage);
+    }
+}
+
+}  // namespace
+
+SCRIBOVA_CLI_ACTION("select",
+                    "select text \"PHRASE\" [N] | select rect PAGE x0,y0,x1,y1 | select none  select text as a drag would, or clear the selection",
+                    Select);

@@ -1,0 +1,109 @@
+// "highlight FILE --terms TERMS.txt [options] [-o OUT.pdf]": highlights every
+// search term of a term file throughout a document, as the plug-in's
+// "Highlight by Search" command does, and saves the result (in place, or to
+// OUT.pdf). Ctrl-C stops the search between pages; what was highlighted so
+// far is kept and saved.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "hostapp/cli/doc_errors.h"
+#include "hostapp/core/application.h"
+#include "hostapp/pdf/model.h"
+#include "hostapp/text/batch_commands.h"
+#include "hostapp/view/views.h"
+#include "sdk/text.h"
+
+namespace {
+
+constexpr const char* kBatchCommand = "Scribova:HighlightBySearch";
+
+struct HighlightArgs {
+    std::string file;
+    std::string terms;
+    std::string output;
+    bool matchCase = false, wholeWords = false, visibleOnly = false, palette = false, report = false;
+    bool timing = false;   // how long the search and the save took, on stderr
+    bool colorGiven = false;
+    ASUns32 color = 0x0000FFFF;   // yellow, 0x00BBGGRR
+};
+
+// "RRGGBB" into 0x00BBGGRR.
+ASUns32 ParseColor(const std::string& text) {
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw cli::UsageError("highlight: --color wants six hex digits RRGGBB, got '" + text + "'");
+    const unsigned long rgb = std::stoul(text, nullptr, 16);
+    return static_cast<ASUns32>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
+HighlightArgs ParseArgs(const std::vector<std::string>& args) {
+    HighlightArgs a;
+    auto value = [&](size_t& i, const char* option) -> const std::string& {
+        if (i + 1 >= args.size()) throw cli::UsageError(std::string("highlight: ") + option + " wants a value");
+        return args[++i];
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& w = args[i];
+        if (w == "--terms") a.terms = value(i, "--terms");
+        else if (w == "-o") a.output = value(i, "-o");
+        else if (w == "--color") a.color = ParseColor(value(i, "--color")), a.colorGiven = true;
+        else if (w == "--palette") a.palette = true;
+        else if (w == "--match-case") a.matchCase = true;
+        else if (w == "--whole-words") a.wholeWords = true;
+        else if (w == "--visible-only") a.visibleOnly = true;
+        else if (w == "--report") a.report = true;
+        else if (w == "--timing") a.timing = true;
+        else if (!w.empty() && w[0] == '-') throw cli::UsageError("highlight: unknown option '" + w + "'");
+        else if (a.file.empty()) a.file = w;
+        else throw cli::UsageError("highlight: one document only, got '" + w + "' too");
+    }
+    if (a.file.empty() || a.terms.empty()) throw cli::UsageError("highlight: want 'highlight FILE --terms TERMS.txt'");
+    if (a.palette && a.colorGiven) throw cli::UsageError("highlight: --color and --palette exclude each other");
+    return a;
+}
+
+int RunHighlight(cli::CommandContext& context) {
+    const HighlightArgs args = ParseArgs(context.args);
+    if (!std::filesystem::is_regular_file(args.terms)) throw cli::RunError("cannot read the term file '" + args.terms + "'");
+    hostapp::StartApplication(context.options);
+    if (!hostapp::HasBatchCommand(kBatchCommand)) throw cli::RunError("no plug-in offers highlighting by search");
+    AVDoc view = cli::WithDocErrors(args.file, [&] { return hostapp::view::OpenDocView(args.file); });
+
+    BatchHighlightRequest request{};
+    request.size = sizeof request;
+    request.termFile = args.terms.c_str();
+    request.matchCase = args.matchCase;
+    request.wholeWords = args.wholeWords;
+    request.visiblePagesOnly = args.visibleOnly;
+    request.paletteColors = args.palette;
+    request.color = args.color;
+    request.report = args.report;
+    ASInt32 result = -1;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point searchStart = Clock::now();
+    if (!hostapp::RunBatchCommand(kBatchCommand, view, &request, result))
+        throw cli::RunError("highlighting by search failed");
+    if (result != 0) throw cli::RunError(request.message[0] != '\0' ? request.message : "highlighting by search failed");
+
+    std::printf("%d search term(s) have been highlighted.\n", request.annotationsAdded);
+    std::fflush(stdout);
+    PDDoc doc = hostapp::view::CheckView(view).doc;
+    const Clock::time_point saveStart = Clock::now();
+    // An empty target saves in place.
+    cli::WithDocErrors("save", [&] { hostapp::pdf::SaveDocument(doc, std::filesystem::path(args.output)); });
+    if (args.timing) {
+        const std::chrono::duration<double> search = saveStart - searchStart, save = Clock::now() - saveStart;
+        std::fprintf(stderr, "timing: search %.2f s, save %.2f s\n", search.count(), save.count());
+    }
+    hostapp::view::CloseDocView(view);
+    hostapp::QuitApplication();
+    return 0;
+}
+
+}  // namespace
+
+SCRIBOVA_CLI_COMMAND("highlight",
+                     "highlight FILE --terms TERMS.txt [--match-case] [--whole-words] [--visible-only] "
+                     "[--color RRGGBB | --palette] [--report] [--timing] [-o OUT.pdf]  highlight search terms and save",
+                     RunHighlight);
