@@ -80,6 +80,7 @@ void QuitApplication() {
     QuitHooks().clear();
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
     SetActiveTool(nullptr, false);
+    ResetTools();   // the tools are withdrawn: they drop whatever state they hold
     UnloadPlugins();
     DestroyMainWindow();
     CloseAllFiles();

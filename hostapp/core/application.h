@@ -14,8 +14,9 @@ const HostOptions& Options();
 // folder and starts them, then announces that the application is initialised.
 void StartApplication(const HostOptions& options);
 // Runs the quit hooks (newest first: documents close there), deactivates the
-// active tool, runs the plug-ins' unload callbacks and unloads them, then
-// drops the windows and any file left open. Safe to call twice.
+// active tool and resets every tool, runs the plug-ins' unload callbacks and
+// unloads them, then drops the windows and any file left open. Safe to call
+// twice.
 void QuitApplication();
 bool ApplicationRunning();
 

@@ -42,7 +42,7 @@ TEST(Cli, UiShowsToolbarsMenusToolsAndNotifications) {
     EXPECT_TRUE(Has(j, R"({"selector":0,"handlers":1})")) << j;
     // The plug-in's unload runs when the host quits.
     EXPECT_TRUE(Has(j, "alert: application initialised\n")) << j;
-    EXPECT_TRUE(Has(j, "alert: probe unloading\n")) << j;
+    EXPECT_TRUE(Has(j, "alert: tool reset\nalert: probe unloading\n")) << j;
 
     HostRun text = Probe(dir, {"ui"});
     EXPECT_TRUE(Has(text.out, "toolbar PROBE:Bar \"Probe Bar\" (12 buttons")) << text.out;
@@ -85,6 +85,7 @@ TEST(Cli, ScriptPressesAndAnswers) {
         "alert: menu item ran\n"
         "alert: cursor 9: 3x3 hot 1,1\n"
         "alert: bitmap 8 refused\n"
+        "alert: tool reset\n"
         "alert: probe unloading\n"
         "alert: Scribova Host\n";   // the library's clean-up, at exit at the latest
     EXPECT_EQ(run.out, expected);
@@ -134,7 +135,7 @@ TEST(Cli, ToolActivationIsShown) {
     EXPECT_TRUE(Has(run.out, "alert: tool activated (persistent)\n")) << run.out;
     EXPECT_TRUE(Has(run.out, R"({"type":"PROBE:Tool","active":true})")) << run.out;
     // At quit the tool is deactivated before the plug-in unloads.
-    EXPECT_TRUE(Has(run.out, "alert: tool deactivated\nalert: probe unloading\n")) << run.out;
+    EXPECT_TRUE(Has(run.out, "alert: tool deactivated\nalert: tool reset\nalert: probe unloading\n")) << run.out;
 }
 
 TEST(Cli, ErrorsAreOneLineWithANonZeroExit) {

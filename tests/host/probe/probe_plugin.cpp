@@ -117,6 +117,7 @@ ASBool ToolActivate(AVTool, ASBool persistent) {
 }
 void ToolDeactivate(AVTool) { Note("tool deactivated"); }
 ASAtom ToolType(AVTool) { return Atom("PROBE:Tool"); }
+void ToolReset(AVTool) { Note("tool reset"); }
 
 void Initialised(void*) { Note("application initialised"); }
 
@@ -177,6 +178,7 @@ void BuildTool() {
     gTool.activate = Callback(ToolActivate);
     gTool.deactivate = Callback(ToolDeactivate);
     gTool.getType = Callback(ToolType);
+    gTool.reset = Callback(ToolReset);
     CALL(AcroView, AVAppRegisterTool)(&gTool);
 }
 
