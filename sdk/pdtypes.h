@@ -193,3 +193,24 @@ enum AVLayoutMode : ASInt32 {
     kAVLayoutContinuous = 2,   // pages stacked in one column
     kAVLayoutFacing = 3,       // two pages side by side: 0-1, 2-3, ...
 };
+
+// ---- Interactive forms ------------------------------------------------------
+
+enum FormFieldKind : ASInt32 {
+    kFormFieldUnknown = 0,
+    kFormFieldPushButton = 1,
+    kFormFieldText = 2,
+    kFormFieldCheckBox = 3,
+    kFormFieldRadioButton = 4,
+    kFormFieldChoice = 5,
+    kFormFieldSignature = 6,
+};
+// Field flags (/Ff) the system uses.
+inline constexpr ASUns32 kFormFieldReadOnly = 0x1;
+
+struct FormFieldInfoRec {
+    ASInt32 kind = kFormFieldUnknown;   // a FormFieldKind, inherited through the field's parents
+    ASUns32 flags = 0;                  // /Ff, inherited
+    ASInt32 maxLen = 0;                 // /MaxLen of a text field; 0 when none
+    ASBool terminal = false;            // a field without child fields
+};

@@ -270,10 +270,12 @@ int AnnotPageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* dict, int num) 
     return -1;
 }
 
+}  // namespace
+
 // Draws the appearance of one annotation anew with MuPDF and puts back the
 // /Rect it had: MuPDF may move it while synthesising. Annotations are matched
 // by object number: MuPDF may hand out other copies of the same dictionary.
-void SynthesizeOne(PDDocRec_& doc, pdf_obj* dict) {
+void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* dict) {
     pdf_document* pdoc = doc.doc;
     TryGuard([&](fz_context* ctx) {
         const int num = IndirectNumber(ctx, pdoc, dict);
@@ -284,7 +286,9 @@ void SynthesizeOne(PDDocRec_& doc, pdf_obj* dict) {
         pdf_obj* savedRect = nullptr;
         fz_var(savedRect);
         fz_try(ctx) {
-            for (pdf_annot* a = pdf_first_annot(ctx, page); a != nullptr; a = pdf_next_annot(ctx, a)) {
+            const bool widget = pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Widget));
+            for (pdf_annot* a = widget ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page); a != nullptr;
+                 a = widget ? pdf_next_widget(ctx, a) : pdf_next_annot(ctx, a)) {
                 pdf_obj* obj = pdf_annot_obj(ctx, a);
                 if (pdf_to_num(ctx, obj) != num) continue;
                 savedRect = pdf_copy_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect)));
@@ -302,6 +306,8 @@ void SynthesizeOne(PDDocRec_& doc, pdf_obj* dict) {
     });
 }
 
+namespace {
+
 bool LacksAppearance(pdf_obj* dict) {
     bool lacks = false;
     TryGuard([&](fz_context* ctx) {
@@ -316,7 +322,7 @@ bool LacksAppearance(pdf_obj* dict) {
 void SynthesizeAppearances(PDDocRec_& doc) {
     for (auto& [obj, annot] : doc.annots) {
         if (!annot->needsAppearance && !LacksAppearance(annot->obj)) continue;
-        SynthesizeOne(doc, annot->obj);
+        SynthesizeAnnot(doc, annot->obj);
         annot->needsAppearance = false;
     }
 }

@@ -102,6 +102,8 @@ int PageRotation(const PDPageRec_& page);
 // Appearance streams for annotations the host or plug-in wrote or changed.
 void MarkNeedsAppearance(PDAnnotRec_& annot);
 void SynthesizeAppearances(PDDocRec_& doc);
+// Draws one annotation's (or widget's) appearance now, keeping its /Rect.
+void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* annot);
 
 void MarkChanged(PDDocRec_& doc);
 

@@ -1,0 +1,79 @@
+// Interactive forms: fields by name, values with appearances, flags, and
+// flattening pages through a document script.
+#include <gtest/gtest.h>
+
+#include "pdf_support.h"
+
+using namespace scribova::test;
+namespace fs = std::filesystem;
+
+TEST(Forms, FindsFieldsByNameWithTheirKindAndFlags) {
+    OpenDoc form(FixturePath("popups.pdf"));
+    OpenDoc plain(FixturePath("poster2.pdf"));
+    OpenDoc widgetsOnly(FixturePath("field.pdf"));   // widgets on pages, no AcroForm in the catalog
+    EXPECT_TRUE(hostimpl::FormsIsPDDocAcroForm(form));
+    EXPECT_FALSE(hostimpl::FormsIsPDDocAcroForm(plain));
+    EXPECT_FALSE(hostimpl::FormsIsPDDocAcroForm(widgetsOnly));
+    CosObj field = hostimpl::FormsGetFieldByName(form, "name");
+    ASSERT_NE(field, nullptr);
+    FormFieldInfoRec info;
+    ASSERT_TRUE(hostimpl::FormsGetFieldInfo(field, &info));
+    EXPECT_EQ(info.kind, kFormFieldText);
+    EXPECT_TRUE(info.terminal);
+    EXPECT_EQ(hostimpl::FormsGetFieldByName(form, "no such field"), nullptr);
+    EXPECT_EQ(hostimpl::FormsGetFieldByName(plain, "name"), nullptr);
+    hostimpl::FormsSetFieldFlags(field, kFormFieldReadOnly);
+    EXPECT_EQ(hostimpl::FormsGetFieldFlags(field), kFormFieldReadOnly);
+    FormFieldInfoRec bogus;
+    EXPECT_THROW(hostimpl::FormsGetFieldInfo(hostimpl::CosNewInteger(hostimpl::PDDocGetCosDoc(form), false, 1), &bogus),
+                 sdk::HostError);
+}
+
+TEST(Forms, ANewValueIsSavedAndShown) {
+    ScratchDir dir;
+    {
+        OpenDoc doc(FixturePath("popups.pdf"));
+        CosObj field = hostimpl::FormsGetFieldByName(doc, "name");
+        ASSERT_NE(field, nullptr);
+        const char text[] = "Recognised";
+        hostimpl::FormsSetFieldValue(field, hostimpl::CosNewString(hostimpl::PDDocGetCosDoc(doc), false, text, 10));
+        hostimpl::FormsFieldChangeFailed(field);   // draws the widget from the value it holds
+        hostimpl::PDDocSave(doc, (dir / "filled.pdf").c_str());
+    }
+    ASSERT_TRUE(QpdfCheckPasses(dir / "filled.pdf"));
+    OpenDoc back(dir / "filled.pdf");
+    CosObj field = hostimpl::FormsGetFieldByName(back, "name");
+    ASInt32 length = 0;
+    const char* value = hostimpl::CosStringValue(hostimpl::CosDictGet(field, Atom("V")), &length);
+    EXPECT_EQ(std::string(value, length), "Recognised");
+    EXPECT_NE(hostimpl::CosDictGet(field, Atom("AP")), nullptr);
+    EXPECT_EQ(Shell("pdftotext '" + (dir / "filled.pdf").string() + "' - | grep -q Recognised"), 0);
+}
+
+TEST(Forms, FlattenPagesTurnsAnnotationsIntoPageContent) {
+    ScratchDir dir;
+    fs::create_directory(dir / "before");
+    const Pixels before = RenderWithPdftoppm(FixturePath("popups.pdf"), 1, 72, dir / "before");
+    {
+        OpenDoc doc(FixturePath("popups.pdf"));
+        EXPECT_FALSE(hostimpl::FormsExecuteDocScript(doc, "this.flattenPages(5,9);", false)) << "no such pages";
+        EXPECT_FALSE(hostimpl::FormsExecuteDocScript(doc, "this.flattenPages(0,", false)) << "a syntax error";
+        EXPECT_FALSE(hostimpl::FormsExecuteDocScript(doc, "require('fs')", false)) << "nothing outside the document";
+        // The form-script form: without XFA the guarded block does nothing.
+        EXPECT_TRUE(hostimpl::FormsExecuteDocScript(doc, "if (typeof xfa == \"object\"){\ntry { f = xfa.form.resolveNode(\"a\"); } catch(e){ }\n }", false));
+        EXPECT_TRUE(hostimpl::FormsExecuteDocScript(doc, "this.flattenPages(0,0);", false));
+        PDPage page = hostimpl::PDDocAcquirePage(doc, 0);
+        EXPECT_EQ(hostimpl::PDPageGetNumAnnots(page), 0);
+        hostimpl::PDPageRelease(page);
+        EXPECT_FALSE(hostimpl::FormsIsPDDocAcroForm(doc)) << "its only field was flattened";
+        hostimpl::PDDocSave(doc, (dir / "flat.pdf").c_str());
+    }
+    ASSERT_TRUE(QpdfCheckPasses(dir / "flat.pdf"));
+    const Pixels after = RenderWithPdftoppm(dir / "flat.pdf", 1, 72, dir.path());
+    ASSERT_EQ(after.width, before.width);
+    // The ink (100..200 x 300..400) and the highlight are still drawn, now as content.
+    const double h = after.height;
+    EXPECT_GT(after.DarkIn(100, h - 400, 200, h - 300, 72), 20);
+    EXPECT_NEAR(after.DarkIn(100, h - 400, 200, h - 300, 72), before.DarkIn(100, h - 400, 200, h - 300, 72), 40);
+    EXPECT_GT(after.DarkIn(72, h - 715, 300, h - 695, 72), before.DarkIn(72, h - 715, 300, h - 695, 72) / 2);
+}
