@@ -1,7 +1,7 @@
 // "highlight FILE --terms TERMS.txt [options] [-o OUT.pdf]": highlights every
 // search term of a term file throughout a document, as the plug-in's
 // "Highlight by Search" command does, and saves the result (in place, or to
-// OUT.pdf). Ctrl-C stops the search between pages; what was highlighted so
+// OUT.pdf; --no-save only counts). Ctrl-C stops the search between pages; what was highlighted so
 // far is kept and saved.
 #include <chrono>
 #include <cstdio>
@@ -25,6 +25,7 @@ struct HighlightArgs {
     std::string output;
     bool matchCase = false, wholeWords = false, visibleOnly = false, palette = false, report = false;
     bool timing = false;   // how long the search and the save took, on stderr
+    bool save = true;      // --no-save: count only, the file stays as it was
     bool colorGiven = false;
     ASUns32 color = 0x0000FFFF;   // yellow, 0x00BBGGRR
 };
@@ -54,12 +55,14 @@ HighlightArgs ParseArgs(const std::vector<std::string>& args) {
         else if (w == "--visible-only") a.visibleOnly = true;
         else if (w == "--report") a.report = true;
         else if (w == "--timing") a.timing = true;
+        else if (w == "--no-save") a.save = false;
         else if (!w.empty() && w[0] == '-') throw cli::UsageError("highlight: unknown option '" + w + "'");
         else if (a.file.empty()) a.file = w;
         else throw cli::UsageError("highlight: one document only, got '" + w + "' too");
     }
     if (a.file.empty() || a.terms.empty()) throw cli::UsageError("highlight: want 'highlight FILE --terms TERMS.txt'");
     if (a.palette && a.colorGiven) throw cli::UsageError("highlight: --color and --palette exclude each other");
+    if (!a.save && !a.output.empty()) throw cli::UsageError("highlight: --no-save and -o exclude each other");
     return a;
 }
 
@@ -91,7 +94,7 @@ int RunHighlight(cli::CommandContext& context) {
     PDDoc doc = hostapp::view::CheckView(view).doc;
     const Clock::time_point saveStart = Clock::now();
     // An empty target saves in place.
-    cli::WithDocErrors("save", [&] { hostapp::pdf::SaveDocument(doc, std::filesystem::path(args.output)); });
+    if (args.save) cli::WithDocErrors("save", [&] { hostapp::pdf::SaveDocument(doc, std::filesystem::path(args.output)); });
     if (args.timing) {
         const std::chrono::duration<double> search = saveStart - searchStart, save = Clock::now() - saveStart;
         std::fprintf(stderr, "timing: search %.2f s, save %.2f s\n", search.count(), save.count());
@@ -105,5 +108,5 @@ int RunHighlight(cli::CommandContext& context) {
 
 SCRIBOVA_CLI_COMMAND("highlight",
                      "highlight FILE --terms TERMS.txt [--match-case] [--whole-words] [--visible-only] "
-                     "[--color RRGGBB | --palette] [--report] [--timing] [-o OUT.pdf]  highlight search terms and save",
+                     "[--color RRGGBB | --palette] [--report] [--timing] [--no-save | -o OUT.pdf]  highlight search terms and save",
                      RunHighlight);

@@ -154,6 +154,45 @@ struct TermSearchContext {
     std::u16string defaultAuthor;
 };
 
+// The rectangles of the page's Highlight annotations, read once per page and
+// kept up to date as the engine adds its own: the same duplicate test as the
+// annotation builder's, without walking every annotation again for each new
+// line (which made a page with hundreds of matches quadratic in host calls).
+class HighlightCoverage {
+public:
+    bool Covers(CAcrobatPage& page, const ASFixedRect& rect) {
+        if (!loaded_) Load(page);
+        for (const ASFixedRect& r : rects_)
+            if (RectContains(r, rect)) return true;
+        return false;
+    }
+    void Add(const ASFixedRect& rect) { rects_.push_back(rect); }
+    void Reset() {
+        rects_.clear();
+        loaded_ = false;
+    }
+
+private:
+    void Load(CAcrobatPage& page) {
+        loaded_ = true;
+        const ASAtom highlight = ASAtomFromString("Highlight");
+        const ASInt32 count = page.GetAnnotCount();
+        for (ASInt32 i = 0; i < count; ++i) {
+            PDAnnot annot = page.GetAnnot(i);
+            if (!PDAnnotIsValid(annot) || PDAnnotGetSubtype(annot) != highlight) continue;
+            ASFixedRect r;
+            PDAnnotGetRect(annot, &r);
+            rects_.push_back(r);
+        }
+    }
+    std::vector<ASFixedRect> rects_;
+    bool loaded_ = false;
+};
+
+bool HandleSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16string& matchedText,
+                       const std::u16string& termSpec, MatchCounter* counter, const std::u16string& defaultAuthor,
+                       HighlightCoverage* coverage);
+
 void Append(TermSearchContext& ctx, char16_t unit, PDWord word, ASInt32 position) {
     if (ctx.index.size() == ctx.index.capacity()) ctx.index.reserve(ctx.index.size() + kIndexGrowth);
     ctx.text.push_back(unit);
@@ -232,6 +271,7 @@ void SearchPage(TermSearchContext& ctx, CAcrobatDoc& doc, ASInt32 pageNum, Match
 
     std::vector<CSearchMatch> matches;
     ctx.automaton.Run(search, matches);
+    HighlightCoverage coverage;
     std::stable_sort(matches.begin(), matches.end(), [](const CSearchMatch& a, const CSearchMatch& b) {
         return a.length != b.length ? a.length > b.length : a.end < b.end;
     });
@@ -241,7 +281,7 @@ void SearchPage(TermSearchContext& ctx, CAcrobatDoc& doc, ASInt32 pageNum, Match
         MatchExtent extent;
         if (!BuildExtent(ctx, start, match.end, extent)) continue;
         const std::u16string matched = ctx.text.substr(static_cast<size_t>(extent.start), static_cast<size_t>(extent.length));
-        OnSearchMatch(ctx.page, extent, matched, match.entry->second, &counter, ctx.defaultAuthor);
+        HandleSearchMatch(ctx.page, extent, matched, match.entry->second, &counter, ctx.defaultAuthor, &coverage);
     }
 }
 
@@ -332,6 +372,25 @@ std::vector<ASFixedRect> LineRectangles(const std::vector<FixedQuad>& quads) {
 
 bool OnSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16string& matchedText,
                    const std::u16string& termSpec, MatchCounter* counter, const std::u16string& defaultAuthor) {
+    return HandleSearchMatch(page, extent, matchedText, termSpec, counter, defaultAuthor, nullptr);
+}
+
+namespace {
+
+// Adds one line's highlight unless an existing one covers it.
+bool AddLineHighlight(CAcrobatPage& page, HighlightCoverage* coverage, ASAtom highlight, const std::wstring& title,
+                      const std::wstring& subject, const std::wstring& contents, const ColorValue& colour,
+                      const ASFixedRect& rect) {
+    if (coverage == nullptr) return page.AddTextMarkup(highlight, title, subject, contents, colour, 0.0, rect, true);
+    if (coverage->Covers(page, rect)) return false;
+    if (!page.AddTextMarkup(highlight, title, subject, contents, colour, 0.0, rect, false)) return false;
+    coverage->Add(rect);
+    return true;
+}
+
+bool HandleSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16string& matchedText,
+                       const std::u16string& termSpec, MatchCounter* counter, const std::u16string& defaultAuthor,
+                       HighlightCoverage* coverage) {
     if (counter == nullptr) return false;
     std::u16string contents = counter->matchedTextAsContents ? matchedText : std::u16string();
     std::u16string author, subject;
@@ -346,10 +405,12 @@ bool OnSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16
     const ColorValue colourValue = ColorValueFromWindowsColor(colour);
     const std::wstring title = Wide(author.empty() ? defaultAuthor : author);
     for (const ASFixedRect& rect : LineRectangles(extent.quads))
-        if (page.AddTextMarkup(highlight, title, Wide(subject), Wide(contents), colourValue, 0.0, rect, true))
+        if (AddLineHighlight(page, coverage, highlight, title, Wide(subject), Wide(contents), colourValue, rect))
             ++counter->count;
     return true;
 }
+
+}  // namespace
 
 std::u16string LogonUserName() {
     char name[256];

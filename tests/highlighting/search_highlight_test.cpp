@@ -184,9 +184,9 @@ TEST(SearchHighlight, HighlightsShowInRenders) {
     const SavedAnnot& a = o.highlights[0];
     const Render page = RenderPage(dir / "out.pdf", 1, 72, dir.path());
     ASSERT_GT(page.width, 0);
-    // Beside the glyphs inside the highlight: green paper; well away from it: white.
+    // Above the glyphs inside the highlight: green paper; well away from it: white.
     int r, g, b;
-    page.At(std::min(a.rect[0], a.rect[2]) + 1, std::max(a.rect[1], a.rect[3]) - 1, 792, r, g, b);
+    page.At((a.rect[0] + a.rect[2]) / 2, std::max(a.rect[1], a.rect[3]) - 2, 792, r, g, b);
     EXPECT_LT(r, 100);
     EXPECT_GT(g, 200);
     EXPECT_LT(b, 100);
@@ -205,6 +205,14 @@ TEST(SearchHighlight, RotatedPageHighlightCoversItsWord) {
     EXPECT_GT(std::max(a.rect[1], a.rect[3]), 708.0);
     EXPECT_GT(std::min(a.rect[0], a.rect[2]), 150.0);
     ASSERT_EQ(a.quads.size(), 8u);
+}
+
+TEST(SearchHighlight, VisiblePagesOnlySearchesWhatTheViewShows) {
+    // A freshly opened view shows the first page alone.
+    ScratchDir dir;
+    const Outcome o = Highlight(dir, "new york\nhello\n", {"--visible-only"});
+    ASSERT_EQ(o.highlights.size(), 1u);
+    EXPECT_EQ(o.highlights[0].page, 0);
 }
 
 TEST(SearchHighlight, BadCommandLinesAreRefused) {
