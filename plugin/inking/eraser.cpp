@@ -68,10 +68,19 @@ void DropAppearance(PDAnnot annot, CosObj dict) {
     PDAnnotNotifyDidChange(annot, Atom("AP"), 0);
 }
 
-bool AnnotNearTrail(PDAnnot annot, const PageTrail& trail) {
+// The trail's bounds grown by the eraser radius: ink within reach of the
+// trail may lie outside the trail's own box (a stroke's rectangle has no
+// margin, so a straight stroke has no height at all).
+ASFixedRect ReachOfTrail(const PageTrail& trail, double radius) {
+    const ASFixed r = FloatToFixed(radius);
+    const ASFixedRect& b = trail.pageBounds;
+    return {b.left - r, b.top + r, b.right + r, b.bottom - r};
+}
+
+bool AnnotNearTrail(PDAnnot annot, const PageTrail& trail, double radius) {
     ASFixedRect rect;
     PDAnnotGetRect(annot, &rect);
-    return RectsOverlap(rect, trail.pageBounds);
+    return RectsOverlap(rect, ReachOfTrail(trail, radius));
 }
 
 // Copies points first..last of an ink path as a new path at the end of
@@ -108,7 +117,7 @@ bool AppendPiecesBetweenHits(CosObj inkList, CosObj stroke, ASInt32 n, const std
 }
 
 void EraseFromInk(PDAnnot annot, const PageTrail& trail, double radius) {
-    if (!AnnotNearTrail(annot, trail)) return;
+    if (!AnnotNearTrail(annot, trail, radius)) return;
     CosObj dict = PDAnnotGetCosObj(annot);
     CosObj inkList = CosDictGet(dict, Atom("InkList"));
     if (inkList == nullptr || CosObjGetType(inkList) != CosArray) return;
@@ -133,7 +142,7 @@ void EraseFromInk(PDAnnot annot, const PageTrail& trail, double radius) {
 
 // True when every quadrilateral was crossed and the annotation should go.
 bool EraseFromHighlight(PDAnnot annot, const PageTrail& trail, double radius) {
-    if (!AnnotNearTrail(annot, trail)) return false;
+    if (!AnnotNearTrail(annot, trail, radius)) return false;
     CosObj dict = PDAnnotGetCosObj(annot);
     CosObj quads = CosDictGet(dict, Atom("QuadPoints"));
     if (quads == nullptr || CosObjGetType(quads) != CosArray) return false;

@@ -50,6 +50,16 @@ CosObj NewInkPath(CosDoc cos, const std::vector<ASFixedPoint>& points) {
     return path;
 }
 
+// The points' bounding box grown by half the line width: viewers fit an
+// annotation's appearance into its rectangle, so a rectangle without that
+// margin squeezes the stroke, and a straight horizontal or vertical stroke
+// (a box without height or width) would not be shown at all.
+ASFixedRect InkRect(const std::vector<ASFixedPoint>& points, double width) {
+    const ASFixedRect box = BoundingBox(points);
+    const ASFixed margin = FloatToFixed(std::max(0.0, width / 2));
+    return {box.left - margin, box.top + margin, box.right + margin, box.bottom - margin};
+}
+
 }  // namespace
 
 bool WriteHighlights(CAcrobatPage& page, const ColorValue& colour, double width,
@@ -69,7 +79,7 @@ bool WriteInkAnnotation(CAcrobatPage& page, const ColorValue& colour, double wid
     if (points.empty()) return false;
     if (points.size() == 1 && FloatToFixed(opacity) == fixedOne)
         return WriteDot(page, colour, width, points[0], opacity);
-    const ASFixedRect box = BoundingBox(points);
+    const ASFixedRect box = InkRect(points, width);
     if (!page.CreateAnnot(Atom("Ink"), L"Ink", L"", L"", colour, width, box)) return false;
     PDAnnot annot = page.LastAnnot();
     if (!PDAnnotIsValid(annot)) return false;
