@@ -1,0 +1,66 @@
+// Helpers of the page-command tests: scripts run in the real host on copies
+// of fixtures, and the saved file read back through MuPDF.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hostapp/pdf/engine.h"
+#include "run_host.h"
+
+namespace scribova::test {
+
+// Runs a script (one action a line) in the host with a fresh data folder.
+inline HostRun RunScript(const ScratchDir& dir, const std::string& script) {
+    return RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+}
+
+// The /F flags of every annotation of a saved file, by object number.
+inline std::map<int, int> ReadAnnotFlags(const std::filesystem::path& file) {
+    struct Work {
+        std::string path;
+        std::map<int, int> flags;
+    } work{file.string(), {}};
+    hostapp::pdf::TryGuard([&work](fz_context* ctx) {
+        pdf_document* doc = pdf_open_document(ctx, work.path.c_str());
+        fz_try(ctx) {
+            for (int p = 0, pages = pdf_count_pages(ctx, doc); p < pages; ++p) {
+                pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, p), PDF_NAME(Annots));
+                for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
+                    pdf_obj* ref = pdf_array_get(ctx, annots, i);
+                    work.flags[pdf_to_num(ctx, ref)] = pdf_dict_get_int(ctx, pdf_resolve_indirect(ctx, ref), PDF_NAME(F));
+                }
+            }
+        }
+        fz_always(ctx) pdf_drop_document(ctx, doc);
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+    return work.flags;
+}
+
+inline int PageCount(const std::filesystem::path& file) {
+    struct Work {
+        std::string path;
+        int pages = -1;
+    } work{file.string(), -1};
+    hostapp::pdf::TryGuard([&work](fz_context* ctx) {
+        pdf_document* doc = pdf_open_document(ctx, work.path.c_str());
+        fz_try(ctx) work.pages = pdf_count_pages(ctx, doc);
+        fz_always(ctx) pdf_drop_document(ctx, doc);
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+    return work.pages;
+}
+
+inline ::testing::AssertionResult QpdfChecks(const std::filesystem::path& file) {
+    const std::string log = file.string() + ".qpdf.txt";
+    if (std::system(("qpdf --check '" + file.string() + "' > '" + log + "' 2>&1").c_str()) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << ReadFile(log);
+}
+
+}  // namespace scribova::test
