@@ -242,7 +242,10 @@ int PageRotation(const PDPageRec_& page) {
     return NormalisedRotation(rotate);
 }
 
-void MarkChanged(PDDocRec_& doc) { doc.needsSave = true; }
+void MarkChanged(PDDocRec_& doc) {
+    doc.needsSave = true;
+    ++doc.generation;
+}
 
 void MarkNeedsAppearance(PDAnnotRec_& annot) {
     annot.needsAppearance = true;

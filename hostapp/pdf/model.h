@@ -50,6 +50,7 @@ struct PDDocRec_ {
     pdf_document* doc = nullptr;
     std::filesystem::path path;
     bool needsSave = false;
+    unsigned generation = 0;           // counts changes, so views know when to measure pages again
     bool repaired = false;
     bool savedOnce = false;            // saved before: later saves are full ones
     std::vector<std::string> openWarnings;

@@ -42,12 +42,29 @@ PageGeometry Geometry(AVPageViewRec_& pv, int page) {
 
 int PageCount(AVPageViewRec_& pv) { return pdf::PageCount(pdf::CheckDoc(CheckView(pv.owner).doc)); }
 
+// The top of every page in a continuous layout, measured again only when the
+// zoom, the rotation or the document changed.
+const std::vector<double>& ContinuousTops(AVPageViewRec_& pv) {
+    PDDocRec_& doc = pdf::CheckDoc(CheckView(pv.owner).doc);
+    const int count = pdf::PageCount(doc);
+    if (pv.measuredGeneration == doc.generation && pv.measuredZoom == pv.zoom && pv.measuredRotation == pv.rotation &&
+        pv.tops.size() == static_cast<size_t>(count) + 1)
+        return pv.tops;
+    pv.tops.assign(1, kGap);
+    for (int i = 0; i < count; ++i) pv.tops.push_back(pv.tops.back() + Geometry(pv, i).height + kGap);
+    pv.measuredGeneration = doc.generation;
+    pv.measuredZoom = pv.zoom;
+    pv.measuredRotation = pv.rotation;
+    return pv.tops;
+}
+
 // Top-left corner of a page in device space.
 void PagePosition(AVPageViewRec_& pv, int page, double& x, double& y) {
     x = kGap;
     y = kGap;
     if (pv.layout == kAVLayoutContinuous) {
-        for (int i = 0; i < page; ++i) y += Geometry(pv, i).height + kGap;
+        const std::vector<double>& tops = ContinuousTops(pv);
+        if (page >= 0 && static_cast<size_t>(page) < tops.size()) y = tops[static_cast<size_t>(page)];
     } else if (pv.layout == kAVLayoutFacing && page % 2 == 1) {
         x += Geometry(pv, page - 1).width + kGap;
     }
@@ -189,14 +206,9 @@ ASInt32 LastVisiblePage(AVPageView pageView) {
     double ox = 0, oy = 0;
     Offset(pv, ox, oy);
     const double bottom = oy + pv.height;
-    double y = 0, x = 0;
-    PagePosition(pv, pv.page, x, y);
+    const std::vector<double>& tops = ContinuousTops(pv);
     int last = pv.page;
-    for (int i = pv.page + 1; i < count; ++i) {
-        y += Geometry(pv, i - 1).height + kGap;
-        if (y >= bottom) break;
-        last = i;
-    }
+    for (int i = pv.page + 1; i < count && tops[static_cast<size_t>(i)] < bottom; ++i) last = i;
     return last;
 }
 

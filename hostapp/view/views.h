@@ -26,6 +26,12 @@ struct AVPageViewRec_ {
     int redraws = 0;                      // redraws done
     int deferredRedraws = 0;              // redraws asked for while drawing was suspended
     int suspended = 0;                    // suspend depth
+    // Page tops in a continuous layout, measured for one state of the view
+    // and the document.
+    std::vector<double> tops;
+    unsigned measuredGeneration = 0;
+    double measuredZoom = 0;
+    ASInt32 measuredRotation = -1;
 };
 
 struct AVDocRec_ {
