@@ -175,10 +175,16 @@ bool EraseFromHighlight(PDAnnot annot, const PageTrail& trail, double radius) {
     return false;
 }
 
+struct TrailPathErase {
+    std::vector<CPoint2D> trail;
+    bool pathsRemoved = false;   // also from containers that stay
+};
+
 // Removes the last path of the container that the trail crosses; true when
 // the container is left empty (or was), so that it goes.
 bool ErasePathInContainer(const ElementLocation&, PDEElement container, ASInt32, void* user) {
-    const std::vector<CPoint2D>& trail = *static_cast<const std::vector<CPoint2D>*>(user);
+    auto& work = *static_cast<TrailPathErase*>(user);
+    const std::vector<CPoint2D>& trail = work.trail;
     PDEContent content = PDEContainerGetContent(container);
     const ASInt32 count = content != nullptr ? PDEContentGetNumElems(content) : 0;
     if (count == 0) return true;
@@ -191,6 +197,7 @@ bool ErasePathInContainer(const ElementLocation&, PDEElement container, ASInt32,
         if (TrailHits(PathPoints(segments), trail, EraserRadius()).empty()) continue;
         PDEContentRemoveElem(content, i);
         PDEContainerSetContent(container, content);
+        work.pathsRemoved = true;
         return count == 1;
     }
     return false;
@@ -232,19 +239,31 @@ double EraserRadiusFor(AVPageView view, ASInt32 widthPixels) {
 
 }  // namespace
 
-bool RemovePathsInRectangles(const ElementLocation&, PDEElement container, ASInt32, void* rectangles) {
-    const auto& rects = *static_cast<const std::vector<ASFixedRect>*>(rectangles);
+bool RemovePathsInRectangles(const ElementLocation&, PDEElement container, ASInt32, void* removal) {
+    auto& work = *static_cast<RectanglePathRemoval*>(removal);
     PDEContent content = PDEContainerGetContent(container);
     if (content == nullptr) return true;
     bool changed = false;
     for (ASInt32 i = PDEContentGetNumElems(content) - 1; i >= 0; --i) {
         PDEElement element = PDEContentGetElem(content, i);
-        if (PDEObjectGetType(element) != kPDEPath || !PathTouchesRectangles(element, rects)) continue;
+        if (PDEObjectGetType(element) != kPDEPath || !PathTouchesRectangles(element, work.rectangles)) continue;
         PDEContentRemoveElem(content, i);
         changed = true;
     }
-    if (changed) PDEContainerSetContent(container, content);
+    if (changed) {
+        PDEContainerSetContent(container, content);
+        work.pathsRemoved = true;
+    }
     return PDEContentGetNumElems(content) == 0;
+}
+
+bool RemoveInkPathsInRectangles(CAcrobatPage& page, const std::vector<ASFixedRect>& rectangles) {
+    RectanglePathRemoval removal{rectangles, false};
+    const bool containersRemoved =
+        page.RemoveFromTaggedContainers(Atom(kPenInkTag), RemovePathsInRectangles, &removal);
+    if (!containersRemoved && !removal.pathsRemoved) return false;
+    page.CommitContent();
+    return true;
 }
 
 void EraseAlongTrail(AVPageView pageView, const WindowPoints& trail, ASInt32 eraserWidthPixels) {
@@ -261,8 +280,10 @@ void EraseAlongTrail(AVPageView pageView, const WindowPoints& trail, ASInt32 era
         CAcrobatPage page;
         if (doc.IsValid() && doc.AcquirePage(page, pageNumber)) EraserRadius() = radius;
         if (page.IsValid()) {
-            std::vector<CPoint2D> trailPoints = pageTrail.points;
-            if (page.RemoveFromTaggedContainers(Atom(kPenInkTag), ErasePathInContainer, &trailPoints))
+            // A path erased from a container that stays is a change too: commit
+            // whenever anything went, not only when a whole container did.
+            TrailPathErase work{pageTrail.points, false};
+            if (page.RemoveFromTaggedContainers(Atom(kPenInkTag), ErasePathInContainer, &work) || work.pathsRemoved)
                 page.CommitContent();
             EraseAnnotations(page, pageTrail, radius);
         }

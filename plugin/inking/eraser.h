@@ -20,11 +20,23 @@ void EraseAlongTrail(AVPageView pageView, const WindowPoints& trail, ASInt32 era
 std::vector<ASUns32> TrailHits(const std::vector<CPoint2D>& polyline, const std::vector<CPoint2D>& trail,
                                double radius);
 
-// Container visitor for RemoveFromTaggedContainers (user: a const
-// std::vector<ASFixedRect>* of page rectangles): removes every path with two
-// consecutive points whose bounding box overlaps a rectangle; true when the
-// container is left empty. The caller commits the content.
-bool RemovePathsInRectangles(const ElementLocation& location, PDEElement container, ASInt32 index,
-                             void* rectangles);
+// What the rectangle visitor works with, and what it reports: whether it
+// removed any path, also from containers it did not remove as a whole (the
+// content must then be committed all the same).
+struct RectanglePathRemoval {
+    std::vector<ASFixedRect> rectangles;
+    bool pathsRemoved = false;
+};
+
+// Container visitor for RemoveFromTaggedContainers (user: a
+// RectanglePathRemoval*): removes every path with two consecutive points
+// whose bounding box overlaps a rectangle; true when the container is left
+// empty, so that it goes.
+bool RemovePathsInRectangles(const ElementLocation& location, PDEElement container, ASInt32 index, void* removal);
+
+// Removes the paths of the page's pen-ink containers that touch any of the
+// rectangles (and containers left empty), committing the page content when
+// anything went. True when anything went.
+bool RemoveInkPathsInRectangles(CAcrobatPage& page, const std::vector<ASFixedRect>& rectangles);
 
 }  // namespace scribova

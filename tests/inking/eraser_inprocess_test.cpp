@@ -8,6 +8,7 @@
 #include "plugin/document/acrobat_page.h"
 #include "plugin/inking/commands.h"
 #include "plugin/inking/eraser.h"
+#include "plugin/inking/path_objects.h"
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/settings/settings.h"
 #include "plugin/shell/capture_mutex.h"
@@ -203,4 +204,74 @@ TEST(EraseAllInk, ClearsBothVisiblePagesOfASpreadAndKeepsHighlights) {
     }
     EXPECT_EQ(highlights, fixtureHighlights + 2);
     ResetToInitialSettings();
+}
+
+namespace {
+
+// A pen-ink container holding two stroke paths, y = 500 and y = 400.
+void AddTwoPathContainer(AVDoc docView) {
+    CAcrobatDoc doc(docView);
+    CAcrobatPage page;
+    ASSERT_TRUE(doc.AcquirePage(page, 1));
+    CPathContainer container;
+    container.tagName = kPenInkTag;
+    container.tagValue = kGreenPen;
+    container.cosDoc = page.GetCosDoc();
+    for (double y : {500.0, 400.0}) {
+        auto path = std::make_unique<CPathPolyCurve>();
+        path->lineWidth = 2;
+        for (const CPoint2D& p : HorizontalLine(y, 100, 300, 20)) path->points.push_back({FloatToFixed(p.x), FloatToFixed(p.y)});
+        container.paths.push_back(std::move(path));
+    }
+    ASSERT_TRUE(page.AcquireContent());
+    ASSERT_TRUE(container.Write(page.Content()));
+    ASSERT_TRUE(page.CommitContent());
+}
+
+}  // namespace
+
+TEST_F(Eraser, OnlyTheCrossedPathOfAContainerGoes) {
+    AddTwoPathContainer(view.docView());
+    Erase({{200, 420}, {200, 380}});
+    SaveAndReadAdded();
+    const std::vector<SavedContainer> left = ReadPenContainers(probe, saved, 1);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].tag, kGreenPen);
+    ASSERT_EQ(left[0].paths.size(), 1u);
+    EXPECT_NEAR(left[0].paths[0].front().y, 500, 1e-3);
+}
+
+TEST_F(Eraser, PathsTouchingRectanglesAreRemovedAndCommitted) {
+    AddTwoPathContainer(view.docView());
+    {
+        CAcrobatDoc doc(view.docView());
+        CAcrobatPage page;
+        ASSERT_TRUE(doc.AcquirePage(page, 1));
+        // Touches the y = 400 path's segment boxes at their edge only.
+        const std::vector<ASFixedRect> none{{FloatToFixed(150), FloatToFixed(450), FloatToFixed(160), FloatToFixed(401)}};
+        EXPECT_FALSE(RemoveInkPathsInRectangles(page, none));
+        const std::vector<ASFixedRect> touching{
+            {FloatToFixed(150), FloatToFixed(450), FloatToFixed(160), FloatToFixed(400)}};
+        EXPECT_TRUE(RemoveInkPathsInRectangles(page, touching));
+    }
+    SaveAndReadAdded();
+    std::vector<SavedContainer> left = ReadPenContainers(probe, saved, 1);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(left[0].paths.size(), 1u);
+    EXPECT_NEAR(left[0].paths[0].front().y, 500, 1e-3);
+}
+
+TEST_F(Eraser, ContainerWhosePathsAllTouchRectanglesGoes) {
+    AddTwoPathContainer(view.docView());
+    {
+        CAcrobatDoc doc(view.docView());
+        CAcrobatPage page;
+        ASSERT_TRUE(doc.AcquirePage(page, 1));
+        RectanglePathRemoval removal{{{FloatToFixed(90), FloatToFixed(600), FloatToFixed(110), FloatToFixed(300)}}};
+        EXPECT_TRUE(page.RemoveFromTaggedContainers(ASAtomFromString(kPenInkTag), RemovePathsInRectangles, &removal));
+        EXPECT_TRUE(removal.pathsRemoved);
+        ASSERT_TRUE(page.CommitContent());
+    }
+    SaveAndReadAdded();
+    EXPECT_TRUE(ReadPenContainers(probe, saved, 1).empty());
 }
