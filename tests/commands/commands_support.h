@@ -56,6 +56,37 @@ inline int PageCount(const std::filesystem::path& file) {
     return work.pages;
 }
 
+// The media and crop boxes of a page (zero-based), as [x0 y0 x1 y1].
+struct PageBoxes {
+    std::vector<double> media, crop;
+};
+
+inline PageBoxes ReadPageBoxes(const std::filesystem::path& file, int page) {
+    struct Work {
+        std::string path;
+        int page;
+        PageBoxes boxes;
+    } work{file.string(), page, {}};
+    hostapp::pdf::TryGuard([&work](fz_context* ctx) {
+        pdf_document* doc = pdf_open_document(ctx, work.path.c_str());
+        fz_try(ctx) {
+            pdf_obj* obj = pdf_lookup_page_obj(ctx, doc, work.page);
+            auto read = [&](pdf_obj* key, std::vector<double>& out) {
+                const fz_rect r = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, obj, key));
+                out = {r.x0, r.y0, r.x1, r.y1};
+            };
+            read(PDF_NAME(MediaBox), work.boxes.media);
+            if (pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox)) != nullptr)
+                read(PDF_NAME(CropBox), work.boxes.crop);
+            else
+                work.boxes.crop = work.boxes.media;   // an absent crop box is the media box
+        }
+        fz_always(ctx) pdf_drop_document(ctx, doc);
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+    return work.boxes;
+}
+
 inline ::testing::AssertionResult QpdfChecks(const std::filesystem::path& file) {
     const std::string log = file.string() + ".qpdf.txt";
     if (std::system(("qpdf --check '" + file.string() + "' > '" + log + "' 2>&1").c_str()) == 0)

@@ -1,0 +1,191 @@
+// Inserting writing pages after the first page in view, run in the real host
+// and read back from the saved file: the ruling as separately tagged lines,
+// the coloured backgrounds behind them, the page boxes, the permission
+// refusal, and ruling that the ink eraser leaves alone.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands_support.h"
+
+using namespace scribova::test;
+
+namespace {
+
+// One top-level element as `scribova-host content` lists it.
+struct Element {
+    std::string kind, tag;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::vector<Element> ContentOf(const std::filesystem::path& file, int page1) {
+    const HostRun run = RunHost({"content", file.string(), "--page", std::to_string(page1)});
+    std::vector<Element> out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        Element e;
+        std::istringstream words(line);
+        std::string index, word;
+        words >> index >> e.kind;
+        while (words >> word) {
+            if (word.rfind("tag=", 0) == 0) e.tag = word.substr(4);
+            if (word.rfind("bounds=[", 0) == 0)
+                std::sscanf(word.c_str(), "bounds=[%lf,%lf,%lf,%lf]", &e.x0, &e.y0, &e.x1, &e.y1);
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+struct LineCounts {
+    int horizontal = 0, vertical = 0, margin = 0;
+};
+
+LineCounts CountRuling(const std::vector<Element>& elements) {
+    LineCounts c;
+    for (const Element& e : elements) {
+        if (e.tag != "Line") continue;
+        if (e.y0 == e.y1) ++c.horizontal;
+        else if (e.x0 == 100 && e.x1 == 100) ++c.margin;
+        else if (e.x0 == e.x1) ++c.vertical;
+    }
+    return c;
+}
+
+std::array<int, 3> PixelAt(const std::filesystem::path& pdf, int page1, double x, double y, const ScratchDir& dir) {
+    const std::string stem = (dir / ("px" + std::to_string(page1))).string();
+    std::system(("pdftoppm -r 72 -f " + std::to_string(page1) + " -l " + std::to_string(page1) + " -singlefile '" +
+                 pdf.string() + "' '" + stem + "'").c_str());
+    const std::string data = ReadFile(stem + ".ppm");
+    int width = 0, height = 0, maxval = 0, consumed = 0;
+    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3) return {-1, -1, -1};
+    const std::string rgb = data.substr(size_t(consumed) + 1);
+    const size_t i = (size_t(height - 1 - int(y)) * width + int(x)) * 3;
+    return {(unsigned char)rgb[i], (unsigned char)rgb[i + 1], (unsigned char)rgb[i + 2]};
+}
+
+std::string InsertScript(const std::string& fixture, const std::string& before, const std::string& button,
+                         const std::filesystem::path& out) {
+    return "open " + fixture + "\n" + before + "\npress " + button + "\nview\nsave " + out.string() + "\n";
+}
+
+struct RuledCase {
+    const char* name;
+    const char* button;
+    int horizontal, vertical;
+    bool background;
+    std::array<int, 3> paper;   // colour between the lines
+};
+
+class RuledPage : public ::testing::TestWithParam<RuledCase> {};
+
+// On a letter page (612 x 792): lines every 36 units (23) or, for the grid,
+// every 14.112 units (57 across, 44 down), and the margin line at 100.
+TEST_P(RuledPage, RulingAndBackgroundOnTheNewPage) {
+    const RuledCase& c = GetParam();
+    ScratchDir dir;
+    const auto out = dir / "out.pdf";
+    const HostRun run = RunScript(dir, InsertScript(FixturePath("ink_colours.pdf").string(), "view page=1 layout=single",
+                                                    c.button, out));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("view: page 2 "), std::string::npos) << "the view moves to the new page\n" << run.out;
+    ASSERT_EQ(PageCount(out), 4);
+    EXPECT_TRUE(QpdfChecks(out));
+
+    const std::vector<Element> elements = ContentOf(out, 2);
+    const LineCounts lines = CountRuling(elements);
+    EXPECT_EQ(lines.horizontal, c.horizontal);
+    EXPECT_EQ(lines.vertical, c.vertical);
+    EXPECT_EQ(lines.margin, 1);
+    ASSERT_FALSE(elements.empty());
+    // The background, when there is one, comes before every line.
+    EXPECT_EQ(elements.front().kind == "path", c.background);
+    EXPECT_EQ(PixelAt(out, 2, 300, 18, dir), c.paper);
+    // The first page is the same as before: the new page follows it.
+    EXPECT_EQ(ContentOf(out, 1).size(), ContentOf(FixturePath("ink_colours.pdf"), 1).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, RuledPage,
+    ::testing::Values(RuledCase{"Notebook", "TOVR:VellumixInsertNotebookPage", 23, 0, false, {255, 255, 255}},
+                      RuledCase{"Yellow", "TOVR:VellumixInsertYellowPage", 23, 0, true, {252, 245, 173}},
+                      RuledCase{"Green", "TOVR:VellumixInsertGreenPage", 23, 0, true, {228, 255, 225}},
+                      RuledCase{"Grid", "TOVR:VellumixInsertGridPage", 57, 44, false, {255, 255, 255}},
+                      RuledCase{"MenuYellow", "TOVR:VellumixInsertBlankPageNotebookYellow", 23, 0, true,
+                                {252, 245, 173}}),
+    [](const ::testing::TestParamInfo<RuledCase>& info) { return std::string(info.param.name); });
+
+TEST(InsertPages, BlankPageTakesTheBoxesOfThePageInView) {
+    ScratchDir dir;
+    const auto out = dir / "out.pdf";
+    // coollist.pdf mixes upright and landscape pages; page 2 is shown.
+    const HostRun run = RunScript(dir, InsertScript(FixturePath("coollist.pdf").string(), "view page=2",
+                                                    "TOVR:VellumixInsertPage", out));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_EQ(PageCount(out), PageCount(FixturePath("coollist.pdf")) + 1);
+    EXPECT_TRUE(ContentOf(out, 3).empty());
+    const PageBoxes shown = ReadPageBoxes(FixturePath("coollist.pdf"), 1);
+    const PageBoxes inserted = ReadPageBoxes(out, 2);
+    EXPECT_EQ(inserted.media, shown.media);
+    EXPECT_EQ(inserted.crop, shown.crop);
+    EXPECT_NE(run.out.find("view: page 3 "), std::string::npos) << run.out;
+    EXPECT_TRUE(QpdfChecks(out));
+}
+
+// In a two-page spread the new page follows the left-hand page.
+TEST(InsertPages, FacingLayoutInsertsAfterTheFirstShownPage) {
+    ScratchDir dir;
+    const auto out = dir / "out.pdf";
+    const HostRun run = RunScript(dir, InsertScript(FixturePath("ink_colours.pdf").string(),
+                                                    "view page=2 layout=facing size=1400x900 zoom=1",
+                                                    "TOVR:VellumixInsertNotebookPage", out));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const size_t at = run.out.find("visible ");
+    ASSERT_NE(at, std::string::npos);
+    const int first = std::atoi(run.out.c_str() + at + 8);
+    EXPECT_EQ(CountRuling(ContentOf(out, first + 1)).horizontal, 23) << run.out;
+}
+
+// A document whose security allows comments but not changes refuses with a
+// message; one that forbids comments too has the command disabled. Either
+// way it stays as it was.
+TEST(InsertPages, RefusedWhenSecurityForbidsChanges) {
+    struct Case {
+        const char* restrictions;
+        const char* expected;
+    };
+    for (const Case c : {Case{"--modify=annotate", "alert: Document security permissions do not allow inserting a new page."},
+                         Case{"--modify=none --annotate=n", "is disabled"}}) {
+        ScratchDir dir;
+        const auto locked = dir / "locked.pdf";
+        ASSERT_EQ(std::system(("qpdf --encrypt '' owner-secret 256 " + std::string(c.restrictions) + " -- '" +
+                               FixturePath("ink_colours.pdf").string() + "' '" + locked.string() + "'")
+                                  .c_str()),
+                  0);
+        const auto out = dir / "out.pdf";
+        const HostRun run =
+            RunScript(dir, InsertScript(locked.string(), "view page=1", "TOVR:VellumixInsertGridPage", out));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.restrictions << "\n" << run.out;
+        EXPECT_EQ(PageCount(out), 3) << c.restrictions;
+    }
+}
+
+// The ruling is not ink: Erase All Ink on the new page leaves every line.
+TEST(InsertPages, EraseAllInkLeavesTheRuling) {
+    ScratchDir dir;
+    const auto out = dir / "out.pdf";
+    const HostRun run = RunScript(dir, InsertScript(FixturePath("ink_colours.pdf").string(), "view page=1",
+                                                    "TOVR:VellumixInsertNotebookPage", out) +
+                                           "press TOVR:VellumixEraseAll\nsave " + out.string() + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const LineCounts lines = CountRuling(ContentOf(out, 2));
+    EXPECT_EQ(lines.horizontal, 23);
+    EXPECT_EQ(lines.margin, 1);
+}
+
+}  // namespace
