@@ -35,6 +35,9 @@ TEST(DocumentOpen, RefusesWhatCannotBeReadWithOneClearError) {
     WriteFile(dir / "empty.pdf", "");
     WriteFile(dir / "header-only.pdf", "%PDF-1.4\n%%EOF\n");
     Truncate(FixturePath("poster2.pdf"), dir / "stub.pdf", 0.02);
+    WriteFile(dir / "no-pages.pdf",
+              "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[]/Count 0>> endobj\n"
+              "trailer <</Root 1 0 R>>\n%%EOF\n");
     struct Case {
         fs::path file;
         ASErrorCode expected;
@@ -44,6 +47,7 @@ TEST(DocumentOpen, RefusesWhatCannotBeReadWithOneClearError) {
         {dir / "empty.pdf", pdErrBadDoc},
         {dir / "header-only.pdf", pdErrBadDoc},
         {dir / "stub.pdf", pdErrBadDoc},
+        {dir / "no-pages.pdf", pdErrBadDoc},
         {FixturePath("a-text-pass-peanuts.pdf"), pdErrNeedPassword},
     };
     for (const Case& c : cases) EXPECT_EQ(OpenError(c.file), c.expected) << c.file;
