@@ -1,7 +1,7 @@
 #!/bin/sh
 # Search-term highlighting benchmark on pgfmanual.pdf (1321 pages) with 1,
 # 10, 100, 1000 and 10000 terms drawn from its text plus absent ones:
-#   search   our engine alone (the host's "highlight --no-save --timing")
+#   search   our engine alone: the host's "highlight --no-save" (open, search)
 #   total    the whole "highlight" command: open, search, save
 #   pymupdf  a per-term PyMuPDF loop (one text page per page reused for every
 #            term, search_for + add_highlight_annot, then save)
@@ -12,7 +12,9 @@
 #   MAX_SAVED    largest term count also run with saving (default 1000)
 #   MAX_PYMUPDF  largest term count given to PyMuPDF (default 1000; at 10000
 #                terms it runs for about 20 minutes)
-# Needs Debian's python3-fitz, run with Debian's /usr/bin/python3.
+# Needs Debian's python3-fitz, run with Debian's /usr/bin/python3. Times are
+# CPU seconds (user + system) of each process, so that other work on a shared
+# machine does not blur them.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -39,28 +41,29 @@ g++ -O2 -std=c++20 -I"$root" "$here/extract_floor.cpp" -o "$work/extract_floor" 
     -L"$build/lib" -lscribova_hostapp -Wl,-rpath,"$build/lib"
 $py "$here/make_terms.py" "$pdf" "$work/terms"
 
-now() { date +%s.%N; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
+# Runs a command; prints its CPU seconds; its standard output goes to $work/out.
+cpu() {
+    /usr/bin/time -f '%U %S' -o "$work/time" "$@" > "$work/out" 2> "$work/err"
+    awk '{printf "%.2f", $1 + $2}' "$work/time"
+}
 
-floor=$("$work/extract_floor" "$pdf" | awk '{print $1}')
+floor=$(cpu "$work/extract_floor" "$pdf")
 echo "text extraction alone (floor): $floor s"
 printf '%6s %9s %9s %9s %10s %9s %8s %8s %9s\n' terms search_s annots total_s pymupdf_s py_annots py/total search/fl search/s10
 search10=
 for n in 1 10 100 1000 10000; do
     terms=$work/terms/terms_$n.txt
-    out=$("$host" --data-dir "$work/data" highlight "$pdf" --terms "$terms" --no-save --timing 2>&1)
-    annots=$(echo "$out" | awk '/search term/ {print $1}')
-    search=$(echo "$out" | awk '/^timing:/ {print $3}')
+    search=$(cpu "$host" --data-dir "$work/data" highlight "$pdf" --terms "$terms" --no-save)
+    annots=$(awk '/search term/ {print $1}' "$work/out")
     [ "$n" = 10 ] && search10=$search
     total=- pys=- pyn=- speed=-
     if [ "$n" -le "$maxsaved" ]; then
-        t0=$(now)
-        "$host" --data-dir "$work/data" highlight "$pdf" --terms "$terms" -o "$work/ours.pdf" >/dev/null
-        total=$(echo "$(now) - $t0" | bc -l | xargs printf '%.2f')
+        total=$(cpu "$host" --data-dir "$work/data" highlight "$pdf" --terms "$terms" -o "$work/ours.pdf")
     fi
     if [ "$n" -le "$maxpy" ]; then
-        set -- $($py "$here/pymupdf_loop.py" "$pdf" "$terms" "$work/py.pdf")
-        pys=$1 pyn=$2
+        pys=$(cpu "$py" "$here/pymupdf_loop.py" "$pdf" "$terms" "$work/py.pdf")
+        pyn=$(awk '{print $2}' "$work/out")
         [ "$total" != - ] && speed=$(ratio "$pys" "$total")
     fi
     s10=-

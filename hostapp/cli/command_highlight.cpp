@@ -12,6 +12,7 @@
 #include "hostapp/core/application.h"
 #include "hostapp/pdf/model.h"
 #include "hostapp/text/batch_commands.h"
+#include "hostapp/text/text_services.h"
 #include "hostapp/view/views.h"
 #include "sdk/text.h"
 
@@ -91,6 +92,8 @@ int RunHighlight(cli::CommandContext& context) {
 
     std::printf("%d search term(s) have been highlighted.\n", request.annotationsAdded);
     std::fflush(stdout);
+    if (hostapp::text::CancelRequested())
+        std::fprintf(stderr, "scribova-host: search cancelled; the highlights made so far are kept\n");
     PDDoc doc = hostapp::view::CheckView(view).doc;
     const Clock::time_point saveStart = Clock::now();
     // An empty target saves in place.

@@ -192,7 +192,7 @@ bool DrawsProgress() { return isatty(STDERR_FILENO) == 1; }
 
 void DrawProgress(bool force) {
     const ProgressState& s = State();
-    if (!s.active || !DrawsProgress()) return;
+    if (!s.active || s.text.empty() || !DrawsProgress()) return;
     const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
     if (!force && percent == gDrawnPercent) return;
     gDrawnPercent = percent;
@@ -212,8 +212,7 @@ void BeginProgress() {
     State().active = true;
     gCancelled = 0;
     gDrawnPercent = -1;
-    CatchInterrupt();
-    DrawProgress(true);
+    CatchInterrupt();   // the bar appears once the operation has its text
 }
 
 void EndProgress() {
