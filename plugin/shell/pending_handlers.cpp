@@ -12,16 +12,18 @@
 
 namespace scribova {
 
-// ---- plugin/inking/commands.h
-void SelectPen(void*) { ShowNotAvailableNote(); }
-ASBool IsPenMarked(void*) { return false; }
-void RegisterInkingTool() {}
-void DestroyAllCaptures() {}
-
-// ---- plugin/inking/notifications.h
-void OnDocViewWillClose(AVDoc, void*) {}
-
 // ---- plugin/commands/commands.h
+void ShowOnlyInkColor(void*) { ShowNotAvailableNote(); }
+void ShowAllInk(void*) { ShowNotAvailableNote(); }
+void HideAllInk(void*) { ShowNotAvailableNote(); }
+void UnlockOnlyInkColor(void*) { ShowNotAvailableNote(); }
+void UnlockAllInk(void*) { ShowNotAvailableNote(); }
+void LockAllInk(void*) { ShowNotAvailableNote(); }
+void InsertBlankPage(void*) { ShowNotAvailableNote(); }
+void InsertNotebookPage(void*) { ShowNotAvailableNote(); }
+void InsertYellowPage(void*) { ShowNotAvailableNote(); }
+void InsertGreenPage(void*) { ShowNotAvailableNote(); }
+void InsertGridPage(void*) { ShowNotAvailableNote(); }
 void FlattenInkAnnotations(void*) { ShowNotAvailableNote(); }
 
 // ---- plugin/recognition/commands.h

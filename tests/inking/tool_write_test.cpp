@@ -1,0 +1,131 @@
+// Handwriting with a pen in the real host, saved and read back: the word
+// becomes Ink annotations in page space, whatever the view's zoom and
+// rotation, and every viewer draws them in the pen's colour where the word
+// was written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "run_host.h"
+
+using namespace scribova::test;
+
+namespace {
+
+constexpr double kWordX = 100, kWordY = 500, kWordSize = 24;
+
+HostRun RunScript(const ScratchDir& dir, const std::string& script) {
+    return RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+struct Pixmap {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool Reddish(int x, int y) const {
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return p[0] > 180 && p[1] < 90 && p[2] < 90;
+    }
+};
+
+// Page 1 at 72 dpi through pdftoppm (a renderer other than ours).
+Pixmap RenderWithPoppler(const std::filesystem::path& pdf, const ScratchDir& dir) {
+    const auto stem = dir / "page";
+    Pixmap pix;
+    if (Shell("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + stem.string() + "'") != 0) return pix;
+    std::ifstream in(stem.string() + ".ppm", std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> pix.width >> pix.height >> maxValue;
+    in.get();
+    pix.rgb.resize(static_cast<size_t>(pix.width) * pix.height * 3);
+    in.read(reinterpret_cast<char*>(pix.rgb.data()), static_cast<std::streamsize>(pix.rgb.size()));
+    if (magic != "P6" || !in) pix.width = pix.height = 0;
+    return pix;
+}
+
+std::vector<double> Numbers(const std::string& text) {
+    std::vector<double> out;
+    const std::regex number("-?[0-9]+(\\.[0-9]+)?(e-?[0-9]+)?");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stod(it->str()));
+    return out;
+}
+
+struct Case {
+    double zoom;
+    int rotation;
+};
+
+class WriteWithRedPen : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WriteWithRedPen, InkAnnotationsInPageSpaceDrawnRedWhereWritten) {
+    const Case c = GetParam();
+    ScratchDir dir;
+    const auto saved = dir / "written.pdf";
+    std::ostringstream script;
+    script << "open " << FixturePath("coollist.pdf").string() << "\n"
+           << "view size=1400x1400 zoom=" << c.zoom << " rotate=" << c.rotation << "\n"
+           << "press TOVR:VellumixRedInk\n"
+           << "write \"Ink\" at " << kWordX << "," << kWordY << " size " << kWordSize << "\n"
+           << "save " << saved.string() << "\n";
+    const HostRun run = RunScript(dir, script.str());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_EQ(Shell("qpdf --check '" + saved.string() + "' > /dev/null"), 0);
+
+    const HostRun annots = RunHost({"annots", saved.string(), "--page", "1", "--json"});
+    ASSERT_EQ(annots.exitCode, 0) << annots.err;
+    const std::regex inkAnnot("\\{[^{}]*\"subtype\":\"Ink\"[^{}]*\\}");
+    int inks = 0;
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (auto it = std::sregex_iterator(annots.out.begin(), annots.out.end(), inkAnnot); it != std::sregex_iterator();
+         ++it) {
+        const std::string a = it->str();
+        ++inks;
+        EXPECT_NE(a.find("\"title\":\"Ink\""), std::string::npos) << a;
+        EXPECT_NE(a.find("\"UndoTag\":1"), std::string::npos) << a;
+        EXPECT_NE(a.find("\"CA\":1"), std::string::npos) << a;
+        EXPECT_NE(a.find("\"color\":[1,0,0]"), std::string::npos) << a;
+        const auto list = a.substr(a.find("\"inkList\":"), a.find("\"UndoTag\"") - a.find("\"inkList\":"));
+        const auto values = Numbers(list);
+        for (size_t i = 0; i + 1 < values.size(); i += 2) {
+            minX = std::min(minX, values[i]), maxX = std::max(maxX, values[i]);
+            minY = std::min(minY, values[i + 1]), maxY = std::max(maxY, values[i + 1]);
+        }
+    }
+    ASSERT_GE(inks, 4) << annots.out;  // I, n, k: at least one stroke each
+    // Where the word was written, in page space, at every zoom and rotation.
+    EXPECT_NEAR(minX, kWordX, 6);
+    EXPECT_LT(maxX, kWordX + 3 * kWordSize);
+    EXPECT_NEAR(minY, kWordY, 4);
+    EXPECT_NEAR(maxY, kWordY + 0.65 * kWordSize, 5);
+
+    const Pixmap pix = RenderWithPoppler(saved, dir);
+    ASSERT_GT(pix.width, 0);
+    int redInside = 0, redOutside = 0;
+    for (int y = 0; y < pix.height; ++y) {
+        for (int x = 0; x < pix.width; ++x) {
+            if (!pix.Reddish(x, y)) continue;
+            const double pageX = x, pageY = pix.height - y;  // 72 dpi: one pixel per point
+            const bool inside = pageX >= minX - 3 && pageX <= maxX + 3 && pageY >= minY - 3 && pageY <= maxY + 3;
+            (inside ? redInside : redOutside)++;
+        }
+    }
+    EXPECT_GT(redInside, 40);
+    EXPECT_LT(redOutside, redInside / 20 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZoomsAndRotations, WriteWithRedPen,
+                         ::testing::Values(Case{1, 0}, Case{1.5, 0}, Case{2, 0}, Case{1, 90}, Case{1, 180},
+                                           Case{1, 270}, Case{2, 90}, Case{1.5, 270}),
+                         [](const auto& info) {
+                             return "zoom" + std::to_string(static_cast<int>(info.param.zoom * 10)) + "_rotate" +
+                                    std::to_string(info.param.rotation);
+                         });
+
+}  // namespace
