@@ -1,10 +1,13 @@
 #include "plugin/shell/annot_permission.h"
 
+#include "plugin/document/acrobat_doc.h"
+#include "sdk/pdtypes.h"
+
 namespace scribova {
 
-// The document layer answers this through the document's annotation
-// permission (operation 2, creation). Until that layer is part of the
-// plug-in, an open document counts as permitting it.
-bool AnnotationCreationPermitted(AVDoc view) { return view != nullptr; }
+bool AnnotationCreationPermitted(AVDoc view) {
+    if (view == nullptr) return false;
+    return CAcrobatDoc(view).CheckAnnotPermission(PDPermReqOprCreate) == 0;
+}
 
 }  // namespace scribova
