@@ -99,3 +99,25 @@ TEST_F(PenRoad, LineGraphicsAndEraseAllInkOnASpread) {
     }
     EXPECT_FALSE(OfSubtype(out, 0, "Highlight").empty());   // highlights stay
 }
+
+TEST_F(PenRoad, PooledStrokesStayLiveInkUntilSavingWritesThem) {
+    WriteInkingSettings(data.path(), {{"UseInkPooling", true}});
+    const auto in = data / "in.pdf";
+    std::filesystem::copy_file(FixturePath(kFixture), in);
+    std::filesystem::permissions(in, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    const auto out = data / "out.pdf";
+    const HostRun run = RunScript(data.path(), {"open " + in.string(), "view page=2 zoom=1 layout=single",
+                                                "press TOVR:VellumixRedInk", "stroke 100,450 200,480",
+                                                "stroke 100,400 200,380", "ink", "save " + out.string(), "ink"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::size_t before = run.out.find("live 2");
+    const std::size_t saved = run.out.find("save:");
+    const std::size_t after = run.out.find("live 0");
+    ASSERT_NE(before, std::string::npos) << run.out;
+    ASSERT_NE(after, std::string::npos) << run.out;
+    EXPECT_LT(before, saved);
+    EXPECT_GT(after, saved);
+    EXPECT_EQ(OfSubtype(out, 1, "Ink").size(), 2u);
+    // The input file itself never changed: nothing was written before the save.
+    EXPECT_EQ(OfSubtype(in, 1, "Ink").size(), 0u);
+}
