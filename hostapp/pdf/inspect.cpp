@@ -253,6 +253,8 @@ std::string DescribeContent(const std::filesystem::path& file, int page) {
     PDDocRec_& doc = *opened.doc;
     PDPage handle = WrapPage(doc, PageObject(doc, page));
     PDEContent content = AcquirePageContent(*handle);
+    // Our reference goes when we are done; the document drops its own at close.
+    const std::unique_ptr<PDEContentRec_, void (*)(PDEContentRec_*)> held(content, [](PDEContentRec_* c) { Release(c); });
     std::string out;
     static const char* kKinds[] = {"unknown", "text", "path", "image", "form", "container", "inline-image", "opaque"};
     for (size_t i = 0; i < content->elements.size(); ++i) {
