@@ -16,7 +16,10 @@ HostRun RunScript(const ScratchDir& dir, const std::string& script, std::vector<
     std::vector<std::string> args{"--data-dir", (dir / "data").string()};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"run", "-"});
-    return RunHost(args, script);
+    HostRun run = RunHost(args, script);
+    // In a sanitizer build the host reports races of the collector's thread here.
+    EXPECT_EQ(run.err.find("ThreadSanitizer"), std::string::npos) << run.err;
+    return run;
 }
 
 std::string Open(const std::string& fixture) { return "open " + FixturePath(fixture).string() + "\n"; }

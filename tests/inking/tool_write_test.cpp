@@ -19,7 +19,10 @@ namespace {
 constexpr double kWordX = 100, kWordY = 500, kWordSize = 24;
 
 HostRun RunScript(const ScratchDir& dir, const std::string& script) {
-    return RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+    HostRun run = RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+    // In a sanitizer build the host reports races of the collector's thread here.
+    EXPECT_EQ(run.err.find("ThreadSanitizer"), std::string::npos) << run.err;
+    return run;
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
