@@ -181,7 +181,7 @@ void PDEElementGetBBox(PDEElement element, ASFixedRect* box) {
     PDEElementRec_& e = Elem(element);
     if (box == nullptr) ASRaise(genErrBadParm);
     const fz_rect r = ElementBounds(e);
-    *box = fz_is_empty_rect(r) ? ASFixedRect{} : ASFixedRect{FloatToFixed(r.x0), FloatToFixed(r.y1), FloatToFixed(r.x1), FloatToFixed(r.y0)};
+    *box = !fz_is_valid_rect(r) ? ASFixedRect{} : ASFixedRect{FloatToFixed(r.x0), FloatToFixed(r.y1), FloatToFixed(r.x1), FloatToFixed(r.y0)};
 }
 
 // ---- PDFEditWrite -------------------------------------------------------------
