@@ -13,17 +13,6 @@
 namespace scribova {
 
 // ---- plugin/commands/commands.h
-void ShowOnlyInkColor(void*) { ShowNotAvailableNote(); }
-void ShowAllInk(void*) { ShowNotAvailableNote(); }
-void HideAllInk(void*) { ShowNotAvailableNote(); }
-void UnlockOnlyInkColor(void*) { ShowNotAvailableNote(); }
-void UnlockAllInk(void*) { ShowNotAvailableNote(); }
-void LockAllInk(void*) { ShowNotAvailableNote(); }
-void InsertBlankPage(void*) { ShowNotAvailableNote(); }
-void InsertNotebookPage(void*) { ShowNotAvailableNote(); }
-void InsertYellowPage(void*) { ShowNotAvailableNote(); }
-void InsertGreenPage(void*) { ShowNotAvailableNote(); }
-void InsertGridPage(void*) { ShowNotAvailableNote(); }
 void FlattenInkAnnotations(void*) { ShowNotAvailableNote(); }
 
 // ---- plugin/recognition/commands.h
