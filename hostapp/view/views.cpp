@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hostapp/core/active_view.h"
+#include "hostapp/core/application.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/windows.h"
 #include "hostapp/pdf/model.h"
@@ -92,6 +93,18 @@ win::HWND MakeViewWindows(AVWindow window, int width, int height) {
     return win::CreateWindow("AVPageView", scroller, win::TRUE, win::RECT{0, 0, width, height});
 }
 
+// Views still open at quit are closed the way a user closes them, before the
+// plug-ins unload, so that they hear of it (and write what they still hold).
+void CloseViewsAtQuit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    AddQuitHook([] {
+        registered = false;
+        CloseAllDocViews();
+    });
+}
+
 }  // namespace
 
 AVDocRec_& CheckView(AVDoc view) {
@@ -131,6 +144,7 @@ AVDoc OpenDocView(const std::filesystem::path& file, const std::string& password
     rec->pageView->window = MakeViewWindows(rec->window, rec->pageView->width, rec->pageView->height);
     AVDoc view = rec.get();
     Views().push_back(std::move(rec));
+    CloseViewsAtQuit();
     ActivateDocView(view);
     return view;
 }
