@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "commands_support.h"
@@ -30,6 +31,8 @@ struct VisibilityCase {
     const char* actions;             // what the user does after opening page 1
     std::map<int, int> changed;      // flags that differ from the original
 };
+
+void PrintTo(const VisibilityCase& c, std::ostream* os) { *os << c.name; }
 
 class InkVisibility : public ::testing::TestWithParam<VisibilityCase> {};
 

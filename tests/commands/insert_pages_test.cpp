@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ struct RuledCase {
     bool background;
     std::array<int, 3> paper;   // colour between the lines
 };
+
+void PrintTo(const RuledCase& c, std::ostream* os) { *os << c.name; }
 
 class RuledPage : public ::testing::TestWithParam<RuledCase> {};
 
