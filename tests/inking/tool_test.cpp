@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "run_host.h"
 
@@ -93,6 +94,33 @@ TEST(InkingTool, HostsBeforeVersionSixRefuseWithANote) {
     EXPECT_NE(ink[0].find("tool Hand collectors 0"), std::string::npos) << ink[0];
 }
 
+// The cursors an "ink" line reports as set since the last one, leaving out
+// the host's wait cursor and the cursor it puts back afterwards (writing
+// pooled ink when the pen changes shows the wait cursor).
+std::string CursorsSetByTheTool(const std::string& inkLine) {
+    const size_t at = inkLine.find(" set ");
+    if (at == std::string::npos) return "?";
+    std::string list = inkLine.substr(at + 5);
+    list = list.substr(0, list.find(' '));
+    std::vector<std::string> set;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t comma = list.find(',', start);
+        set.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::string out;
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (set[i] == "system-32514") {
+            ++i;  // and the cursor put back after it
+            continue;
+        }
+        if (set[i] == "-") continue;
+        out += (out.empty() ? "" : ",") + set[i];
+    }
+    return out.empty() ? "-" : out;
+}
+
 TEST(InkingTool, ThinPensShowTheirWidthCursorWideDarkOnesNone) {
     ScratchDir dir;
     const HostRun run = RunScript(dir, Open("coollist.pdf") +
@@ -108,9 +136,9 @@ TEST(InkingTool, ThinPensShowTheirWidthCursorWideDarkOnesNone) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto ink = InkLines(run.out);
     ASSERT_EQ(ink.size(), 3u) << run.out;
-    EXPECT_NE(ink[0].find("set 1035"), std::string::npos) << ink[0];  // black, 2 pixels
-    EXPECT_NE(ink[1].find("set -"), std::string::npos) << ink[1];     // yellow highlighter, 20 pixels
-    EXPECT_NE(ink[2].find("set -"), std::string::npos) << ink[2];     // eraser, grey 200, 20 pixels
+    EXPECT_EQ(CursorsSetByTheTool(ink[0]), "1035") << ink[0];  // black, 2 pixels
+    EXPECT_EQ(CursorsSetByTheTool(ink[1]), "-") << ink[1];     // yellow highlighter, 20 pixels
+    EXPECT_EQ(CursorsSetByTheTool(ink[2]), "-") << ink[2];     // eraser, grey 200, 20 pixels
 }
 
 TEST(InkingTool, ClosingAViewDropsItsCapture) {
