@@ -172,7 +172,8 @@ TEST(DocumentWrappers, TaggedContainerWalkSkipsNestedContainers) {
     ASSERT_EQ(CountTagged(again.Content(), A("Other")), 1);
     for (ASInt32 i = 0; i < PDEContentGetNumElems(again.Content()); ++i) {
         PDEElement e = PDEContentGetElem(again.Content(), i);
-        if (PDEObjectGetType(e) == kPDEContainer && PDEContainerGetMCTag(e) == A("Other"))
+        if (PDEObjectGetType(e) == kPDEContainer && PDEContainerGetMCTag(e) == A("Other")) {
             EXPECT_EQ(CountTagged(PDEContainerGetContent(e), A(kPenInkTag)), 1);
+        }
     }
 }
