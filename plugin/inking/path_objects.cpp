@@ -64,8 +64,14 @@ PDEGraphicStateRec PathGraphicState(const CPathObject& object, GraphicResources&
     PDEGraphicStateRec state;
     SetRGB(state.fill, resources.rgb.get(), object.fillColour);
     SetRGB(state.stroke, resources.rgb.get(), object.strokeColour);
-    state.lineWidth = LineWidthToFixed(object.lineWidth);
-    state.miterLimit = MiterLimitFor(object.lineWidth);
+    if (object.exactLineWidth) {
+        const double width = *object.exactLineWidth;
+        state.lineWidth = FloatToFixed(width);
+        state.miterLimit = 2.0 * width < 1.0 ? fixedOne : FloatToFixed(2.0 * width);
+    } else {
+        state.lineWidth = LineWidthToFixed(object.lineWidth);
+        state.miterLimit = MiterLimitFor(object.lineWidth);
+    }
     state.flatness = fixedOne;
     state.lineCap = kPDERoundCap;
     state.lineJoin = kPDERoundJoin;
@@ -174,6 +180,7 @@ bool WritePolylineGraphics(CAcrobatPage& page, const std::string& tagName, const
                            const std::vector<ASInt32>& dashLengths, ASInt32 dashPhase) {
     if (points.empty()) return false;
     auto path = MakePath<CPathPolyline>(colour, width, points, opacity);
+    path->exactLineWidth = width;
     path->dashLengths = dashLengths;
     path->dashPhase = dashPhase;
     return WriteGraphicsContainer(page, tagName, tagValue, std::move(path));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     ColorValue strokeColour;
     ColorValue fillColour;
     ASInt32 lineWidth = 0;   // whole user-space units
+    // When set, written as given instead of lineWidth: ruling lines keep
+    // fractional widths such as a grid's 0.25.
+    std::optional<double> exactLineWidth;
     double opacity = 1.0;
     CosDoc cosDoc = nullptr; // for the opacity state; none without it
 };
@@ -64,6 +68,8 @@ public:
 // without points, page or content.
 bool WriteStrokeGraphics(CAcrobatPage& page, const std::string& tagName, const ColorValue& colour, double width,
                          const std::vector<ASFixedPoint>& points, ASInt32 tagValue, ASFixed opacity);
+// The same with a polyline, its width kept exactly as given (a pen stroke's
+// width is rounded to whole units, a ruling line's is not).
 bool WritePolylineGraphics(CAcrobatPage& page, const std::string& tagName, const ColorValue& colour, double width,
                            const std::vector<ASFixedPoint>& points, ASInt32 tagValue, ASFixed opacity,
                            const std::vector<ASInt32>& dashLengths, ASInt32 dashPhase);

@@ -87,6 +87,40 @@ inline PageBoxes ReadPageBoxes(const std::filesystem::path& file, int page) {
     return work.boxes;
 }
 
+// The decoded content stream(s) of a page (zero-based), as one text.
+inline std::string PageContentStream(const std::filesystem::path& file, int page) {
+    struct Work {
+        std::string path;
+        int page;
+        std::string text;
+    } work{file.string(), page, {}};
+    hostapp::pdf::TryGuard([&work](fz_context* ctx) {
+        pdf_document* doc = pdf_open_document(ctx, work.path.c_str());
+        fz_buffer* buffer = nullptr;
+        fz_var(buffer);
+        fz_try(ctx) {
+            pdf_obj* contents = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, work.page), PDF_NAME(Contents));
+            const int n = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
+            for (int i = 0; i < n; ++i) {
+                pdf_obj* part = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
+                buffer = pdf_load_stream(ctx, part);
+                unsigned char* data = nullptr;
+                const size_t size = fz_buffer_storage(ctx, buffer, &data);
+                work.text.append(reinterpret_cast<const char*>(data), size);
+                work.text += '\n';
+                fz_drop_buffer(ctx, buffer);
+                buffer = nullptr;
+            }
+        }
+        fz_always(ctx) {
+            fz_drop_buffer(ctx, buffer);
+            pdf_drop_document(ctx, doc);
+        }
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+    return work.text;
+}
+
 inline ::testing::AssertionResult QpdfChecks(const std::filesystem::path& file) {
     const std::string log = file.string() + ".qpdf.txt";
     if (std::system(("qpdf --check '" + file.string() + "' > '" + log + "' 2>&1").c_str()) == 0)

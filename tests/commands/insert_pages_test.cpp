@@ -122,6 +122,24 @@ INSTANTIATE_TEST_SUITE_P(
                                 {252, 245, 173}}),
     [](const ::testing::TestParamInfo<RuledCase>& info) { return std::string(info.param.name); });
 
+// The line widths as written: 1 for ruled pages, 0.25 for the grid.
+TEST(InsertPages, RulingLinesKeepTheirWidth) {
+    struct Case {
+        const char* button;
+        const char* width;
+    };
+    for (const Case c : {Case{"TOVR:VellumixInsertNotebookPage", "1 w"}, Case{"TOVR:VellumixInsertGridPage", ".25 w"}}) {
+        ScratchDir dir;
+        const auto out = dir / "out.pdf";
+        ASSERT_EQ(RunScript(dir, InsertScript(FixturePath("ink_colours.pdf").string(), "view page=1", c.button, out))
+                      .exitCode,
+                  0);
+        const std::string stream = PageContentStream(out, 1);
+        EXPECT_NE(stream.find(c.width), std::string::npos) << c.button << "\n" << stream.substr(0, 400);
+        EXPECT_EQ(stream.find(" 0 w"), std::string::npos) << c.button << ": no hairlines";
+    }
+}
+
 TEST(InsertPages, BlankPageTakesTheBoxesOfThePageInView) {
     ScratchDir dir;
     const auto out = dir / "out.pdf";
