@@ -7,6 +7,7 @@
 
 #include "hostapp/core/alerts.h"
 #include "hostapp/core/atoms.h"
+#include "hostapp/core/json.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/plugins.h"
 #include "hostapp/core/ui.h"
@@ -98,27 +99,7 @@ int PresentMessageBox(const win::MessageBoxRequest& request) {
 
 // ---- Describing the user interface ------------------------------------------
 
-std::string Json(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
+std::string Json(const std::string& s) { return hostapp::JsonString(s); }
 
 std::string Quoted(const std::string& s) { return Json(s); }
 const char* YesNo(bool b) { return b ? "yes" : "no"; }

@@ -7,6 +7,7 @@
 #include "hostapp/pdf/content.h"
 #include "hostapp/pdf/model.h"
 #include "hostapp/core/atoms.h"
+#include "hostapp/core/json.h"
 
 namespace hostapp::pdf {
 namespace {
@@ -25,27 +26,7 @@ struct OpenedFile {
     PDDoc doc;
 };
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
+using hostapp::JsonString;
 
 std::string Number(double v) {
     char buf[32];
