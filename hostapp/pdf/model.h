@@ -60,6 +60,8 @@ struct PDDocRec_ {
     std::map<std::int64_t, std::unique_ptr<PDPageRec_>> pages;
     std::map<std::int64_t, std::unique_ptr<PDAnnotRec_>> annots;
     std::map<pdf_obj*, PDEContentRec_*> contents;   // held page content, by page object
+    // Appearance streams shared by plain highlights: object number by colour and opacity.
+    std::map<std::string, int> sharedAppearances;
 };
 
 namespace hostapp::pdf {

@@ -1,0 +1,275 @@
+// Appearance streams for the annotations the host or a plug-in wrote.
+//
+// A plain highlight (one axis-aligned quad covering its /Rect) shares one
+// appearance per colour and opacity: a unit square filled with the colour.
+// Every viewer maps an appearance's bounding box onto the annotation's /Rect,
+// so the square fills exactly the highlighted area. Searching a long document
+// can make hundreds of thousands of highlights; drawing each its own stream
+// made saving them take minutes. Everything else is drawn by MuPDF, one page
+// load for all the annotations of a page.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostapp/pdf/model.h"
+
+namespace hostapp::pdf {
+namespace {
+
+constexpr float kCornerTolerance = 0.01f;
+
+bool LacksAppearance(fz_context* ctx, pdf_obj* dict) {
+    return !pdf_is_dict(ctx, pdf_dict_get(ctx, dict, PDF_NAME(AP))) &&
+           !pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Popup));
+}
+
+bool Near(float a, float b) { return std::fabs(a - b) <= kCornerTolerance; }
+
+// Inside a guard: whether the highlight's quad is its /Rect's four corners.
+bool QuadFillsRect(fz_context* ctx, pdf_obj* dict) {
+    pdf_obj* quad = pdf_dict_get(ctx, dict, PDF_NAME(QuadPoints));
+    if (pdf_array_len(ctx, quad) != 8) return false;
+    const fz_rect r = pdf_to_rect(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Rect)));
+    int corners = 0;
+    for (int i = 0; i < 4; ++i) {
+        pdf_obj* xo = pdf_array_get(ctx, quad, 2 * i);
+        pdf_obj* yo = pdf_array_get(ctx, quad, 2 * i + 1);
+        if (!pdf_is_number(ctx, xo) || !pdf_is_number(ctx, yo)) return false;
+        const float x = pdf_to_real(ctx, xo), y = pdf_to_real(ctx, yo);
+        const int xs = Near(x, r.x0) ? 0 : Near(x, r.x1) ? 1 : -1;
+        const int ys = Near(y, r.y0) ? 0 : Near(y, r.y1) ? 1 : -1;
+        if (xs < 0 || ys < 0) return false;
+        corners |= 1 << (xs * 2 + ys);
+    }
+    return corners == 0xF;
+}
+
+// A highlight as read from its dictionary (plain values: read inside a guard).
+struct PlainHighlight {
+    bool plain = false;       // a Highlight whose one quad is its /Rect
+    int components = 0;       // of /C: 1, 3 or 4 numbers, else 0
+    float colour[4] = {0, 0, 0, 0};
+    float opacity = 1.0f;
+};
+
+// Inside a guard.
+PlainHighlight ReadHighlight(fz_context* ctx, pdf_obj* dict) {
+    PlainHighlight h;
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Highlight))) return h;
+    if (!QuadFillsRect(ctx, dict)) return h;
+    pdf_obj* c = pdf_dict_get(ctx, dict, PDF_NAME(C));
+    const int n = pdf_array_len(ctx, c);
+    if (n != 1 && n != 3 && n != 4) return h;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* v = pdf_array_get(ctx, c, i);
+        if (!pdf_is_number(ctx, v)) return h;
+        h.colour[i] = std::clamp(pdf_to_real(ctx, v), 0.0f, 1.0f);
+    }
+    pdf_obj* ca = pdf_dict_get(ctx, dict, PDF_NAME(CA));
+    h.opacity = pdf_is_number(ctx, ca) ? std::clamp(pdf_to_real(ctx, ca), 0.0f, 1.0f) : 1.0f;
+    h.components = n;
+    h.plain = true;
+    return h;
+}
+
+std::string Number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// "/H gs r g b rg 0 0 1 1 re f": the unit square in the highlight's colour.
+std::string HighlightContent(const PlainHighlight& h) {
+    std::string fill;
+    for (int i = 0; i < h.components; ++i) fill += Number(h.colour[i]) + " ";
+    fill += h.components == 1 ? "g" : h.components == 3 ? "rg" : "k";
+    return "/H gs " + fill + " 0 0 1 1 re f\n";
+}
+
+int NewHighlightAppearance(PDDocRec_& doc, const std::string& content, float opacity) {
+    const char* bytes = content.data();
+    const size_t size = content.size();
+    pdf_document* pdoc = doc.doc;
+    int num = 0;
+    Guard([&](fz_context* ctx) {
+        pdf_obj* res = pdf_new_dict(ctx, pdoc, 1);
+        fz_buffer* buf = nullptr;
+        pdf_obj* form = nullptr;
+        fz_var(buf);
+        fz_var(form);
+        fz_try(ctx) {
+            pdf_obj* states = pdf_dict_put_dict(ctx, res, PDF_NAME(ExtGState), 1);
+            pdf_obj* gs = pdf_dict_put_dict(ctx, states, PDF_NAME(H), 4);
+            pdf_dict_put(ctx, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
+            pdf_dict_put(ctx, gs, PDF_NAME(BM), PDF_NAME(Multiply));
+            pdf_dict_put_real(ctx, gs, PDF_NAME(CA), opacity);
+            pdf_dict_put_real(ctx, gs, PDF_NAME(ca), opacity);
+            buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes), size);
+            form = pdf_new_xobject(ctx, pdoc, fz_unit_rect, fz_identity, res, buf);
+            num = pdf_to_num(ctx, form);
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, form);
+            fz_drop_buffer(ctx, buf);
+            pdf_drop_obj(ctx, res);
+        }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+    return num;
+}
+
+bool IsStreamObject(PDDocRec_& doc, int num) {
+    bool stream = false;
+    pdf_document* pdoc = doc.doc;
+    TryGuard([&](fz_context* ctx) {
+        if (num <= 0 || num >= pdf_xref_len(ctx, pdoc)) return;
+        pdf_obj* ref = pdf_new_indirect(ctx, pdoc, num, 0);
+        stream = pdf_is_stream(ctx, ref);
+        pdf_drop_obj(ctx, ref);
+    });
+    return stream;
+}
+
+// The stream shared by highlights of this colour and opacity, made once per document.
+int SharedHighlightAppearance(PDDocRec_& doc, const PlainHighlight& h) {
+    const std::string content = HighlightContent(h);
+    const std::string key = content + Number(h.opacity);
+    auto it = doc.sharedAppearances.find(key);
+    if (it != doc.sharedAppearances.end() && IsStreamObject(doc, it->second)) return it->second;
+    const int num = NewHighlightAppearance(doc, content, h.opacity);
+    doc.sharedAppearances[key] = num;
+    return num;
+}
+
+// Gives a plain highlight the shared appearance; false when the annotation
+// is anything else and MuPDF has to draw it.
+bool UseSharedAppearance(PDDocRec_& doc, pdf_obj* dict) {
+    PlainHighlight h;
+    if (!TryGuard([&](fz_context* ctx) { h = ReadHighlight(ctx, dict); }) || !h.plain) return false;
+    int num = 0;
+    DURING
+        num = SharedHighlightAppearance(doc, h);
+    HANDLER
+        return false;
+    END_HANDLER
+    pdf_document* pdoc = doc.doc;
+    return TryGuard([&](fz_context* ctx) {
+        pdf_obj* ap = pdf_dict_put_dict(ctx, dict, PDF_NAME(AP), 1);
+        pdf_dict_put_drop(ctx, ap, PDF_NAME(N), pdf_new_indirect(ctx, pdoc, num, 0));
+    });
+}
+
+// The page index of every annotation listed in a page's /Annots, by object number.
+std::map<int, int> AnnotPages(PDDocRec_& doc) {
+    std::map<int, int> pages;
+    pdf_document* pdoc = doc.doc;
+    std::vector<int> nums;
+    for (int i = 0, n = PageCount(doc); i < n; ++i) {
+        int count = 0;
+        if (!TryGuard([&](fz_context* ctx) {
+                count = pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, pdoc, i), PDF_NAME(Annots)));
+            }))
+            continue;
+        nums.assign(static_cast<size_t>(count), 0);
+        int* out = nums.data();
+        TryGuard([&](fz_context* ctx) {
+            pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, pdoc, i), PDF_NAME(Annots));
+            for (int k = 0; k < count && k < pdf_array_len(ctx, annots); ++k)
+                out[k] = pdf_to_num(ctx, pdf_array_get(ctx, annots, k));
+        });
+        for (int num : nums)
+            if (num > 0) pages.emplace(num, i);
+    }
+    return pages;
+}
+
+// Inside a guard: MuPDF draws the listed annotations (or widgets) of one page
+// anew, each keeping the /Rect it had (MuPDF may move it while drawing).
+void SynthesizeOnPage(fz_context* ctx, pdf_document* pdoc, int number, const std::set<int>& nums) {
+    pdf_page* page = pdf_load_page(ctx, pdoc, number);
+    pdf_obj* savedRect = nullptr;
+    fz_var(savedRect);
+    fz_try(ctx) {
+        for (int widgets = 0; widgets < 2; ++widgets) {
+            for (pdf_annot* a = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page); a != nullptr;
+                 a = widgets ? pdf_next_widget(ctx, a) : pdf_next_annot(ctx, a)) {
+                pdf_obj* obj = pdf_annot_obj(ctx, a);
+                if (nums.count(pdf_to_num(ctx, obj)) == 0) continue;
+                savedRect = pdf_copy_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect)));
+                pdf_annot_request_resynthesis(ctx, a);
+                pdf_update_annot(ctx, a);
+                pdf_dict_put(ctx, obj, PDF_NAME(Rect), savedRect);
+                pdf_drop_obj(ctx, savedRect);
+                savedRect = nullptr;
+            }
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, savedRect);
+        fz_drop_page(ctx, &page->super);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+}  // namespace
+
+// Annotations are matched by object number: MuPDF may hand out other copies
+// of the same dictionary.
+void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* dict) {
+    pdf_document* pdoc = doc.doc;
+    int num = 0, number = -1;
+    TryGuard([&](fz_context* ctx) {
+        num = IndirectNumber(ctx, pdoc, dict);
+        pdf_obj* pageRef = pdf_dict_get(ctx, dict, PDF_NAME(P));
+        if (num <= 0 || !pdf_is_dict(ctx, pageRef)) return;
+        // /P is only a hint: the page must list the annotation.
+        pdf_obj* annots = pdf_dict_get(ctx, pageRef, PDF_NAME(Annots));
+        for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i)
+            if (pdf_to_num(ctx, pdf_array_get(ctx, annots, i)) == num) {
+                number = LookupPageNumber(ctx, pdoc, pageRef);
+                break;
+            }
+    });
+    if (num <= 0) return;
+    if (number < 0) {
+        const std::map<int, int> pages = AnnotPages(doc);
+        auto it = pages.find(num);
+        if (it == pages.end()) return;
+        number = it->second;
+    }
+    const std::set<int> nums{num};
+    TryGuard([&](fz_context* ctx) { SynthesizeOnPage(ctx, pdoc, number, nums); });
+}
+
+void SynthesizeAppearances(PDDocRec_& doc) {
+    std::set<int> drawnByMuPdf;
+    for (auto& [key, annot] : doc.annots) {
+        pdf_obj* dict = annot->obj;
+        bool needs = annot->needsAppearance;
+        annot->needsAppearance = false;
+        int num = 0;
+        pdf_document* pdoc = doc.doc;
+        TryGuard([&](fz_context* ctx) {
+            needs = needs || LacksAppearance(ctx, dict);
+            if (needs) num = IndirectNumber(ctx, pdoc, dict);
+        });
+        if (!needs || num <= 0) continue;
+        if (!UseSharedAppearance(doc, dict)) drawnByMuPdf.insert(num);
+    }
+    if (drawnByMuPdf.empty()) return;
+
+    std::map<int, std::set<int>> byPage;
+    for (const auto& [num, page] : AnnotPages(doc))
+        if (drawnByMuPdf.count(num) != 0) byPage[page].insert(num);
+    for (const auto& [page, nums] : byPage) {
+        const int number = page;
+        const std::set<int>& these = nums;
+        TryGuard([&](fz_context* ctx) { SynthesizeOnPage(ctx, doc.doc, number, these); });
+    }
+}
+
+}  // namespace hostapp::pdf
