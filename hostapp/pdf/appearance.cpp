@@ -22,9 +22,11 @@ namespace {
 
 constexpr float kCornerTolerance = 0.01f;
 
+// Pop-ups and links are drawn by the viewer (or not at all): they never need one.
 bool LacksAppearance(fz_context* ctx, pdf_obj* dict) {
-    return !pdf_is_dict(ctx, pdf_dict_get(ctx, dict, PDF_NAME(AP))) &&
-           !pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Popup));
+    if (pdf_is_dict(ctx, pdf_dict_get(ctx, dict, PDF_NAME(AP)))) return false;
+    pdf_obj* subtype = pdf_dict_get(ctx, dict, PDF_NAME(Subtype));
+    return !pdf_name_eq(ctx, subtype, PDF_NAME(Popup)) && !pdf_name_eq(ctx, subtype, PDF_NAME(Link));
 }
 
 bool Near(float a, float b) { return std::fabs(a - b) <= kCornerTolerance; }
@@ -54,6 +56,18 @@ struct PlainHighlight {
     int components = 0;       // of /C: 1, 3 or 4 numbers, else 0
     float colour[4] = {0, 0, 0, 0};
     float opacity = 1.0f;
+
+    bool SameLook(const PlainHighlight& o) const {
+        return components == o.components && opacity == o.opacity && colour[0] == o.colour[0] &&
+               colour[1] == o.colour[1] && colour[2] == o.colour[2] && colour[3] == o.colour[3];
+    }
+};
+
+// The last appearance handed out: a search run gives thousands of highlights
+// the same look in a row.
+struct LastAppearance {
+    PlainHighlight look;
+    int num = 0;
 };
 
 // Inside a guard.
@@ -147,15 +161,19 @@ int SharedHighlightAppearance(PDDocRec_& doc, const PlainHighlight& h) {
 
 // Gives a plain highlight the shared appearance; false when the annotation
 // is anything else and MuPDF has to draw it.
-bool UseSharedAppearance(PDDocRec_& doc, pdf_obj* dict) {
+bool UseSharedAppearance(PDDocRec_& doc, pdf_obj* dict, LastAppearance& last) {
     PlainHighlight h;
     if (!TryGuard([&](fz_context* ctx) { h = ReadHighlight(ctx, dict); }) || !h.plain) return false;
-    int num = 0;
-    DURING
-        num = SharedHighlightAppearance(doc, h);
-    HANDLER
-        return false;
-    END_HANDLER
+    if (last.num <= 0 || !last.look.SameLook(h)) {
+        DURING
+            last.num = SharedHighlightAppearance(doc, h);
+            last.look = h;
+        HANDLER
+            last.num = 0;
+            return false;
+        END_HANDLER
+    }
+    const int num = last.num;
     pdf_document* pdoc = doc.doc;
     return TryGuard([&](fz_context* ctx) {
         pdf_obj* ap = pdf_dict_put_dict(ctx, dict, PDF_NAME(AP), 1);
@@ -247,6 +265,7 @@ void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* dict) {
 
 void SynthesizeAppearances(PDDocRec_& doc) {
     std::set<int> drawnByMuPdf;
+    LastAppearance last;
     for (auto& [key, annot] : doc.annots) {
         pdf_obj* dict = annot->obj;
         bool needs = annot->needsAppearance;
@@ -258,7 +277,7 @@ void SynthesizeAppearances(PDDocRec_& doc) {
             if (needs) num = IndirectNumber(ctx, pdoc, dict);
         });
         if (!needs || num <= 0) continue;
-        if (!UseSharedAppearance(doc, dict)) drawnByMuPdf.insert(num);
+        if (!UseSharedAppearance(doc, dict, last)) drawnByMuPdf.insert(num);
     }
     if (drawnByMuPdf.empty()) return;
 

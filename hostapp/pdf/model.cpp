@@ -12,7 +12,7 @@ PDDocRec_::~PDDocRec_() {
     fz_context* ctx = hostapp::pdf::Ctx();
     for (auto& [page, content] : contents) hostapp::pdf::Release(content);
     // Dropping references cannot fail.
-    for (auto& [obj, rec] : objects) pdf_drop_obj(ctx, rec->obj);
+    for (CosObjRec_& rec : objectStore) pdf_drop_obj(ctx, rec.obj);
     for (auto& [obj, rec] : pages) pdf_drop_obj(ctx, rec->obj);
     for (auto& [obj, rec] : annots) pdf_drop_obj(ctx, rec->obj);
     pdf_drop_document(ctx, doc);
@@ -141,16 +141,16 @@ PDAnnotRec_& CheckAnnot(PDAnnot annot) {
     return *annot;
 }
 
+CosObj WrapNewObj(PDDocRec_& doc, pdf_obj* obj) {
+    if (obj == nullptr) return nullptr;
+    return &doc.objectStore.emplace_back(CosObjRec_{&doc, pdf_keep_obj(Ctx(), obj)});
+}
+
 CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj) {
     if (obj == nullptr) return nullptr;
-    auto it = doc.objects.find(obj);
-    if (it != doc.objects.end()) return it->second.get();
-    auto rec = std::make_unique<CosObjRec_>();
-    rec->doc = &doc;
-    rec->obj = pdf_keep_obj(Ctx(), obj);
-    CosObj handle = rec.get();
-    doc.objects.emplace(obj, std::move(rec));
-    return handle;
+    auto [it, added] = doc.objects.try_emplace(obj, nullptr);
+    if (added) it->second = WrapNewObj(doc, obj);
+    return it->second;
 }
 
 pdf_obj* Unwrap(CosObj obj) { return obj == nullptr ? nullptr : obj->obj; }
@@ -209,9 +209,22 @@ pdf_obj* PageObject(PDDocRec_& doc, int number) {
     return obj;
 }
 
+// A page keeps where it was last found; the page tree is asked whether it is
+// still there (cheap) before the slow search through the whole tree.
 int PageNumber(const PDPageRec_& page) {
     int n = -1;
-    Guard([&](fz_context* ctx) { n = LookupPageNumber(ctx, page.doc->doc, page.obj); });
+    const int last = page.lastNumber;
+    pdf_document* pdoc = page.doc->doc;
+    pdf_obj* obj = page.obj;
+    Guard([&](fz_context* ctx) {
+        if (last >= 0 && last < pdf_count_pages(ctx, pdoc) &&
+            pdf_resolve_indirect(ctx, pdf_lookup_page_obj(ctx, pdoc, last)) == pdf_resolve_indirect(ctx, obj)) {
+            n = last;
+            return;
+        }
+        n = LookupPageNumber(ctx, pdoc, obj);
+    });
+    page.lastNumber = n;
     return n;
 }
 

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "hostapp/pdf/engine.h"
@@ -31,6 +33,7 @@ struct PDPageRec_ {
     PDDocRec_* doc = nullptr;
     pdf_obj* obj = nullptr;   // reference to the page dictionary, kept
     int acquisitions = 0;     // outstanding PDDocAcquirePage calls
+    mutable int lastNumber = -1;   // where the page was last found; checked before use
 };
 
 struct PDAnnotRec_ {
@@ -55,7 +58,11 @@ struct PDDocRec_ {
     bool savedOnce = false;            // saved before: later saves are full ones
     std::vector<std::string> openWarnings;
     CosDocRec_ cos;
-    std::map<pdf_obj*, std::unique_ptr<CosObjRec_>> objects;
+    // Object handles live here until the document closes; handles of objects
+    // read from the document are found again by object, so reading the same
+    // entry over and over does not grow the store.
+    std::deque<CosObjRec_> objectStore;
+    std::unordered_map<pdf_obj*, CosObjRec_*> objects;
     // Keyed by object number, or by address for a direct object (negative).
     std::map<std::int64_t, std::unique_ptr<PDPageRec_>> pages;
     std::map<std::int64_t, std::unique_ptr<PDAnnotRec_>> annots;
@@ -85,6 +92,8 @@ PDAnnotRec_& CheckAnnot(PDAnnot annot);
 
 // The handle of an object of a document (null object: null handle).
 CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj);
+// The handle of an object just made, which no other handle can name yet.
+CosObj WrapNewObj(PDDocRec_& doc, pdf_obj* obj);
 pdf_obj* Unwrap(CosObj obj);
 PDAnnot WrapAnnot(PDDocRec_& doc, pdf_obj* dict);
 PDPage WrapPage(PDDocRec_& doc, pdf_obj* pageObj);

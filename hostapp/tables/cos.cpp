@@ -40,7 +40,7 @@ CosObj Adopt(PDDocRec_& doc, pdf_obj* made, ASBool indirect) {
         }
         pdf_drop_obj(Ctx(), made);
     }
-    CosObj handle = WrapObj(doc, result);
+    CosObj handle = WrapNewObj(doc, result);
     pdf_drop_obj(Ctx(), result);
     return handle;
 }

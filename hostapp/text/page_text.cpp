@@ -24,26 +24,38 @@ const TextChar* TextWord::CharAt(ASInt32 b) const {
 namespace {
 
 // MuPDF work in one place: fz_try is setjmp-based, so nothing with a
-// destructor lives in here and no C++ exception crosses it.
-fz_stext_page* LoadStructuredText(fz_context* ctx, fz_page* page, fz_matrix* pageFromUser, bool* ok) {
+// destructor lives in here and no C++ exception crosses it. The page's
+// contents run straight from its dictionary: loading the page as a whole
+// would also resolve every link's destination, which the text never needs
+// and which cost more than a tenth of the extraction on a linked manual.
+fz_stext_page* LoadStructuredText(fz_context* ctx, pdf_document* doc, pdf_obj* pageObj, fz_matrix* pageFromUser,
+                                  bool* ok) {
     fz_stext_page* stext = nullptr;
     fz_device* dev = nullptr;
+    pdf_processor* proc = nullptr;
     *ok = false;
     *pageFromUser = fz_identity;
     fz_var(stext);
     fz_var(dev);
+    fz_var(proc);
     fz_try(ctx) {
-        pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
-        if (pdfPage != nullptr) pdf_page_transform(ctx, pdfPage, nullptr, pageFromUser);
+        fz_rect box;
+        pdf_page_obj_transform(ctx, pageObj, &box, pageFromUser);
         fz_stext_options options = {};
         options.flags = FZ_STEXT_MEDIABOX_CLIP;
-        stext = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+        stext = fz_new_stext_page(ctx, fz_transform_rect(box, *pageFromUser));
         dev = fz_new_stext_device(ctx, stext, &options);
-        fz_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+        proc = pdf_new_run_processor(ctx, dev, *pageFromUser, "View", nullptr, nullptr, nullptr);
+        pdf_process_contents(ctx, proc, doc, pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources)),
+                             pdf_dict_get(ctx, pageObj, PDF_NAME(Contents)), nullptr);
+        pdf_close_processor(ctx, proc);
         fz_close_device(ctx, dev);
         *ok = true;
     }
-    fz_always(ctx) { fz_drop_device(ctx, dev); }
+    fz_always(ctx) {
+        pdf_drop_processor(ctx, proc);
+        fz_drop_device(ctx, dev);
+    }
     fz_catch(ctx) {
         fz_drop_stext_page(ctx, stext);
         stext = nullptr;
@@ -160,10 +172,10 @@ void SplitLine(const fz_stext_line* line, const fz_matrix& userFromPage, std::ve
 
 }  // namespace
 
-PageText ExtractPageText(fz_context* ctx, fz_page* page) {
+PageText ExtractPageText(fz_context* ctx, pdf_document* doc, pdf_obj* pageObj) {
     fz_matrix pageFromUser;
     bool ok = false;
-    std::unique_ptr<fz_stext_page, StextPageDeleter> stext(LoadStructuredText(ctx, page, &pageFromUser, &ok),
+    std::unique_ptr<fz_stext_page, StextPageDeleter> stext(LoadStructuredText(ctx, doc, pageObj, &pageFromUser, &ok),
                                                            StextPageDeleter{ctx});
     if (!ok || !stext) ASRaise(pdErrBadContent);
     const fz_matrix userFromPage = fz_invert_matrix(pageFromUser);

@@ -12,7 +12,8 @@
 #include "sdk/types.h"
 
 struct fz_context;
-struct fz_page;
+struct pdf_document;
+struct pdf_obj;
 
 namespace hostapp::text {
 
@@ -52,7 +53,8 @@ struct PageText {
     std::vector<TextWord> words;
 };
 
-// Extracts the words of a loaded page. Raises a host error when MuPDF fails.
-PageText ExtractPageText(fz_context* ctx, fz_page* page);
+// Extracts the words of a page given by its dictionary. Raises a host error
+// when MuPDF fails.
+PageText ExtractPageText(fz_context* ctx, pdf_document* doc, pdf_obj* pageObj);
 
 }  // namespace hostapp::text

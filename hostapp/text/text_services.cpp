@@ -16,21 +16,9 @@
 
 namespace hostapp::text {
 
-namespace {
-
-struct PageDeleter {
-    void operator()(fz_page* page) const { fz_drop_page(pdf::Ctx(), page); }
-};
-
-}  // namespace
-
 PageText LoadPageText(PDDoc doc, ASInt32 pageNum) {
     PDDocRec_& rec = pdf::CheckDoc(doc);
-    if (pageNum < 0 || pageNum >= pdf::PageCount(rec)) ASRaise(pdErrBadPageNumber);
-    fz_page* loaded = nullptr;
-    pdf::Guard([&](fz_context* ctx) { loaded = fz_load_page(ctx, &rec.doc->super, pageNum); }, pdErrBadPageNumber);
-    std::unique_ptr<fz_page, PageDeleter> page(loaded);
-    return ExtractPageText(pdf::Ctx(), page.get());
+    return ExtractPageText(pdf::Ctx(), rec.doc, pdf::PageObject(rec, pageNum));
 }
 
 // ---- Selection -------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "platform/win/system.h"
 #include "platform/win/window.h"
@@ -140,6 +142,25 @@ void DispatchPendingMessages() {
 
 // ---- One run -------------------------------------------------------------------
 
+// What a term's spec asks of its highlights ("colour,pages,note,author,
+// subject"), read once per run rather than once per occurrence.
+struct TermStyle {
+    ColorValue colour;
+    bool hasPageList = false;
+    std::u16string pageList;
+    bool hasNote = false;
+    std::wstring note;
+    std::wstring title;
+    std::wstring subject;
+    ASInt32 checkedPage = -1;   // the page admitted was last asked for
+    bool admitted = false;
+};
+
+TermStyle ReadTermStyle(const std::u16string& termSpec, const std::u16string& defaultAuthor);
+
+// A term's style by its entry in the term map.
+using TermStyles = std::unordered_map<const TermEntry*, TermStyle>;
+
 struct TermSearchContext {
     bool matchCase = false;
     bool wholeWords = false;
@@ -152,27 +173,44 @@ struct TermSearchContext {
     std::vector<CWordCharIndex> index;
     std::vector<ASUns16> wordText;
     std::u16string defaultAuthor;
+    TermStyles styles;
 };
 
 // The rectangles of the page's Highlight annotations, read once per page and
 // kept up to date as the engine adds its own: the same duplicate test as the
 // annotation builder's, without walking every annotation again for each new
-// line (which made a page with hundreds of matches quadratic in host calls).
+// line. A rectangle that contains another contains its centre, so rectangles
+// are filed under the bands of height kBand they cross and a new one is only
+// compared with those filed under its centre's band: a page with thousands of
+// highlights stays linear.
 class HighlightCoverage {
 public:
     bool Covers(CAcrobatPage& page, const ASFixedRect& rect) {
         if (!loaded_) Load(page);
-        for (const ASFixedRect& r : rects_)
-            if (RectContains(r, rect)) return true;
-        return false;
+        const ASFixedRect r = NormalizedRect(rect);
+        const ASInt32 centre = static_cast<ASInt32>((static_cast<std::int64_t>(r.bottom) + r.top) / 2);
+        auto covers = [&](const std::vector<ASFixedRect>& list) {
+            for (const ASFixedRect& existing : list)
+                if (RectContains(existing, r)) return true;
+            return false;
+        };
+        auto it = bands_.find(Band(centre));
+        return covers(tall_) || (it != bands_.end() && covers(it->second));
     }
-    void Add(const ASFixedRect& rect) { rects_.push_back(rect); }
-    void Reset() {
-        rects_.clear();
-        loaded_ = false;
+    void Add(const ASFixedRect& rect) {
+        const ASFixedRect r = NormalizedRect(rect);
+        const ASInt32 low = Band(r.bottom), high = Band(r.top);
+        if (high - low >= kMaxBands) {
+            tall_.push_back(r);
+            return;
+        }
+        for (ASInt32 b = low; b <= high; ++b) bands_[b].push_back(r);
     }
 
 private:
+    static constexpr ASFixed kBand = 16 << 16;   // 16 units
+    static constexpr ASInt32 kMaxBands = 64;
+    static ASInt32 Band(ASFixed y) { return y >= 0 ? y / kBand : -((-static_cast<std::int64_t>(y) + kBand - 1) / kBand); }
     void Load(CAcrobatPage& page) {
         loaded_ = true;
         const ASAtom highlight = ASAtomFromString("Highlight");
@@ -182,15 +220,17 @@ private:
             if (!PDAnnotIsValid(annot) || PDAnnotGetSubtype(annot) != highlight) continue;
             ASFixedRect r;
             PDAnnotGetRect(annot, &r);
-            rects_.push_back(r);
+            Add(r);
         }
     }
-    std::vector<ASFixedRect> rects_;
+    std::unordered_map<ASInt32, std::vector<ASFixedRect>> bands_;
+    std::vector<ASFixedRect> tall_;
     bool loaded_ = false;
 };
 
-bool HandleSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16string& matchedText,
-                       const std::u16string& termSpec, MatchCounter* counter, const std::u16string& defaultAuthor,
+
+bool HandleSearchMatch(CAcrobatPage& page, ASInt32 pageNum, const MatchExtent& extent,
+                       const std::u16string& matchedText, TermStyle& style, MatchCounter* counter,
                        HighlightCoverage* coverage);
 
 void Append(TermSearchContext& ctx, char16_t unit, PDWord word, ASInt32 position) {
@@ -281,7 +321,10 @@ void SearchPage(TermSearchContext& ctx, CAcrobatDoc& doc, ASInt32 pageNum, Match
         MatchExtent extent;
         if (!BuildExtent(ctx, start, match.end, extent)) continue;
         const std::u16string matched = ctx.text.substr(static_cast<size_t>(extent.start), static_cast<size_t>(extent.length));
-        HandleSearchMatch(ctx.page, extent, matched, match.entry->second, &counter, ctx.defaultAuthor, &coverage);
+        auto style = ctx.styles.find(match.entry);
+        if (style == ctx.styles.end())
+            style = ctx.styles.emplace(match.entry, ReadTermStyle(match.entry->second, ctx.defaultAuthor)).first;
+        HandleSearchMatch(ctx.page, pageNum, extent, matched, style->second, &counter, &coverage);
     }
 }
 
@@ -372,41 +415,60 @@ std::vector<ASFixedRect> LineRectangles(const std::vector<FixedQuad>& quads) {
 
 bool OnSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16string& matchedText,
                    const std::u16string& termSpec, MatchCounter* counter, const std::u16string& defaultAuthor) {
-    return HandleSearchMatch(page, extent, matchedText, termSpec, counter, defaultAuthor, nullptr);
+    if (counter == nullptr) return false;
+    TermStyle style = ReadTermStyle(termSpec, defaultAuthor);
+    return HandleSearchMatch(page, page.GetNumber(), extent, matchedText, style, counter, nullptr);
 }
 
 namespace {
 
+TermStyle ReadTermStyle(const std::u16string& termSpec, const std::u16string& defaultAuthor) {
+    TermStyle style;
+    const std::vector<std::u16string> fields = SplitTermSpec(termSpec);
+    const ASUns32 colour = fields.empty() ? 0 : static_cast<ASUns32>(std::strtol(ToUtf8(fields[0]).c_str(), nullptr, 10));
+    style.colour = ColorValueFromWindowsColor(colour);
+    style.hasPageList = fields.size() >= 2;
+    if (style.hasPageList) style.pageList = fields[1];
+    style.hasNote = fields.size() >= 3 && !fields[2].empty();
+    if (style.hasNote) style.note = Wide(FieldText(fields[2]));
+    const std::u16string author = fields.size() >= 4 ? FieldText(fields[3]) : std::u16string();
+    style.title = Wide(author.empty() ? defaultAuthor : author);
+    if (fields.size() >= 5) style.subject = Wide(FieldText(fields[4]));
+    return style;
+}
+
+bool Admits(TermStyle& style, ASInt32 pageNum) {
+    if (!style.hasPageList) return true;
+    if (style.checkedPage != pageNum || pageNum < 0) {
+        style.checkedPage = pageNum;
+        style.admitted = PageListAdmits(style.pageList, pageNum);
+    }
+    return style.admitted;
+}
+
 // Adds one line's highlight unless an existing one covers it.
-bool AddLineHighlight(CAcrobatPage& page, HighlightCoverage* coverage, ASAtom highlight, const std::wstring& title,
-                      const std::wstring& subject, const std::wstring& contents, const ColorValue& colour,
-                      const ASFixedRect& rect) {
-    if (coverage == nullptr) return page.AddTextMarkup(highlight, title, subject, contents, colour, 0.0, rect, true);
+bool AddLineHighlight(CAcrobatPage& page, HighlightCoverage* coverage, ASAtom highlight, const TermStyle& style,
+                      const std::wstring& contents, const ASFixedRect& rect) {
+    if (coverage == nullptr)
+        return page.AddTextMarkup(highlight, style.title, style.subject, contents, style.colour, 0.0, rect, true);
     if (coverage->Covers(page, rect)) return false;
-    if (!page.AddTextMarkup(highlight, title, subject, contents, colour, 0.0, rect, false)) return false;
+    if (!page.AddTextMarkup(highlight, style.title, style.subject, contents, style.colour, 0.0, rect, false))
+        return false;
     coverage->Add(rect);
     return true;
 }
 
-bool HandleSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16string& matchedText,
-                       const std::u16string& termSpec, MatchCounter* counter, const std::u16string& defaultAuthor,
+bool HandleSearchMatch(CAcrobatPage& page, ASInt32 pageNum, const MatchExtent& extent,
+                       const std::u16string& matchedText, TermStyle& style, MatchCounter* counter,
                        HighlightCoverage* coverage) {
     if (counter == nullptr) return false;
-    std::u16string contents = counter->matchedTextAsContents ? matchedText : std::u16string();
-    std::u16string author, subject;
-    const std::vector<std::u16string> fields = SplitTermSpec(termSpec);
-    const ASUns32 colour = fields.empty() ? 0 : static_cast<ASUns32>(std::strtol(ToUtf8(fields[0]).c_str(), nullptr, 10));
-    if (fields.size() >= 2 && !PageListAdmits(fields[1], page.GetNumber())) return true;
-    if (fields.size() >= 3 && !fields[2].empty()) contents = FieldText(fields[2]);
-    if (fields.size() >= 4) author = FieldText(fields[3]);
-    if (fields.size() >= 5) subject = FieldText(fields[4]);
-
-    const ASAtom highlight = ASAtomFromString("Highlight");
-    const ColorValue colourValue = ColorValueFromWindowsColor(colour);
-    const std::wstring title = Wide(author.empty() ? defaultAuthor : author);
+    if (!Admits(style, pageNum)) return true;
+    const std::wstring contents = style.hasNote                       ? style.note
+                                  : counter->matchedTextAsContents ? Wide(matchedText)
+                                                                   : std::wstring();
+    static const ASAtom highlight = ASAtomFromString("Highlight");
     for (const ASFixedRect& rect : LineRectangles(extent.quads))
-        if (AddLineHighlight(page, coverage, highlight, title, Wide(subject), Wide(contents), colourValue, rect))
-            ++counter->count;
+        if (AddLineHighlight(page, coverage, highlight, style, contents, rect)) ++counter->count;
     return true;
 }
 

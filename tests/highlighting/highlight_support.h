@@ -21,6 +21,7 @@ struct SavedAnnot {
     std::string subtype, title, subject, contents, intent;
     std::vector<double> rect, color, quads;
     int popup = 0;
+    int appearance = 0;   // object number of the normal appearance stream
 };
 
 namespace detail {
@@ -64,6 +65,7 @@ inline std::vector<SavedAnnot> ReadAnnots(const std::filesystem::path& file) {
                     detail::Numbers(ctx, pdf_dict_get(ctx, a, PDF_NAME(C)), s.color);
                     detail::Numbers(ctx, pdf_dict_get(ctx, a, PDF_NAME(QuadPoints)), s.quads);
                     s.popup = pdf_to_num(ctx, pdf_dict_get(ctx, a, PDF_NAME(Popup)));
+                    s.appearance = pdf_to_num(ctx, pdf_dict_getp(ctx, a, "AP/N"));
                 }
             }
         }

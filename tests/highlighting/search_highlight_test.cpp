@@ -194,6 +194,43 @@ TEST(SearchHighlight, HighlightsShowInRenders) {
     EXPECT_EQ(r + g + b, 3 * 255);
 }
 
+TEST(SearchHighlight, HighlightsOfOneColourShareOneAppearanceThatFillsEachRect) {
+    // Thousands of highlights must not mean thousands of streams: one per colour.
+    ScratchDir dir;
+    const Outcome o = Highlight(dir, "new york\ncat\nhello\nBudget,{color:00FF00}\nannual,{color:00FF00}\n");
+    ASSERT_GE(o.highlights.size(), 5u);
+    std::vector<int> yellow, green;
+    for (const SavedAnnot& a : o.highlights) {
+        ASSERT_GT(a.appearance, 0) << "highlight " << a.object << " has no appearance";
+        (a.color == std::vector<double>{0, 1, 0} ? green : yellow).push_back(a.appearance);
+    }
+    ASSERT_FALSE(green.empty());
+    ASSERT_FALSE(yellow.empty());
+    EXPECT_EQ(std::count(yellow.begin(), yellow.end(), yellow[0]), static_cast<long>(yellow.size()));
+    EXPECT_EQ(std::count(green.begin(), green.end(), green[0]), static_cast<long>(green.size()));
+    EXPECT_NE(yellow[0], green[0]);
+
+    // Each one still paints its own rectangle, on the rotated page too.
+    for (const SavedAnnot& a : o.highlights) {
+        const Render page = RenderPage(dir / "out.pdf", a.page + 1, 72, dir.path());
+        ASSERT_GT(page.width, 0);
+        if (a.page == 2) continue;   // its render is turned; checked below
+        int r, g, b;
+        page.At(std::min(a.rect[0], a.rect[2]) + 1, std::max(a.rect[1], a.rect[3]) - 1, 792, r, g, b);
+        EXPECT_LT(b, 100) << "no colour at the top left of highlight " << a.object;
+        page.At(std::max(a.rect[0], a.rect[2]) - 1, std::min(a.rect[1], a.rect[3]) + 1, 792, r, g, b);
+        EXPECT_LT(b, 100) << "no colour at the bottom right of highlight " << a.object;
+    }
+    const auto rotated = std::find_if(o.highlights.begin(), o.highlights.end(), [](auto& a) { return a.page == 2; });
+    ASSERT_NE(rotated, o.highlights.end());
+    // The page turns 90 degrees clockwise: user (x, y) shows at (y, x) from the top left.
+    const Render turned = RenderPage(dir / "out.pdf", 3, 72, dir.path());
+    const double cx = (rotated->rect[0] + rotated->rect[2]) / 2, cy = (rotated->rect[1] + rotated->rect[3]) / 2;
+    const size_t i = (static_cast<size_t>(cx) * static_cast<size_t>(turned.width) + static_cast<size_t>(cy)) * 3;
+    ASSERT_LT(i + 2, turned.rgb.size());
+    EXPECT_LT(static_cast<unsigned char>(turned.rgb[i + 2]), 100);
+}
+
 TEST(SearchHighlight, RotatedPageHighlightCoversItsWord) {
     ScratchDir dir;
     const Outcome o = Highlight(dir, "hello\n");
