@@ -9,6 +9,7 @@ PACKAGES=(
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
   libfreetype-dev libharfbuzz-dev zlib1g-dev libpcre2-dev
   libtesseract-dev tesseract-ocr-eng hershey-fonts-data
+  libjemalloc-dev
   libgtest-dev libgmock-dev qpdf poppler-utils
 )
 

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes term files of 1, 10, 100, 1000 and 10000 terms for a PDF: half of
 each list (all of the single-term list) are words drawn from the document's
-own text, the rest are made-up words that it does not contain. The draw is
-seeded, so every run measures the same lists.
+own text, the rest are made-up words that it does not contain; and
+absent_10000.txt, 10000 made-up words only, which measures the search alone
+(no annotations). The draw is seeded, so every run measures the same lists.
 
 usage: make_terms.py FILE.pdf OUTDIR
 """
@@ -43,6 +44,8 @@ def main():
         terms += [absent_word(rng, lowered) for _ in range(n - len(terms))]
         with open(os.path.join(outdir, f"terms_{n}.txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(terms) + "\n")
+    with open(os.path.join(outdir, "absent_10000.txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(absent_word(rng, lowered) for _ in range(10000)) + "\n")
     print(f"{len(words)} distinct words in {pdf}")
 
 

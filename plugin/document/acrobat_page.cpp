@@ -218,13 +218,18 @@ bool CAcrobatPage::CreateAnnot(ASAtom subtype, const std::wstring& title, const 
     PutTextIfAny(dict, cos, "Subj", subject);
     PutTextIfAny(dict, cos, "Contents", contents);
     if (!quadPoints.empty()) CosDictPut(dict, Atom("QuadPoints"), NewFixedArray(cos, quadPoints));
-    if (subtype == Atom("Text") || subtype == Atom("FreeText")) {
+    // Atoms never change once made: look the kinds up once, not per annotation.
+    static const struct {
+        ASAtom text = Atom("Text"), freeText = Atom("FreeText"), square = Atom("Square"), circle = Atom("Circle"),
+               ink = Atom("Ink"), line = Atom("Line");
+    } kind;
+    if (subtype == kind.text || subtype == kind.freeText) {
         CosDictPut(dict, Atom("Name"), CosNewName(cos, false, Atom("Comment")));
         CosDictPut(dict, Atom("Rotate"), CosNewInteger(cos, false, GetRotation()));
     }
-    if (subtype == Atom("Square") || subtype == Atom("Circle") || subtype == Atom("Ink") || subtype == Atom("Line"))
+    if (subtype == kind.square || subtype == kind.circle || subtype == kind.ink || subtype == kind.line)
         CosDictPut(dict, Atom("BS"), NewBorderStyle(cos, borderWidth));
-    if (subtype == Atom("Line"))
+    if (subtype == kind.line)
         CosDictPut(dict, Atom("L"), NewFixedArray(cos, {rect.left, rect.bottom, rect.right, rect.top}));
 
     const ASTimeRec now = LocalNow();
