@@ -81,9 +81,11 @@ ASUns16 PDWordGetCharEncFlags(PDWord word, ASInt32 byteIndex) {
 }
 
 ASBool PDWordGetCharQuad(PDWord word, ASInt32 byteIndex, ASFixedPoint* corners) {
-    const hostapp::text::TextChar* c = CheckWord(word).CharAt(byteIndex);
+    const hostapp::text::TextWord& w = CheckWord(word);
+    const hostapp::text::TextChar* c = w.CharAt(byteIndex);
     if (c == nullptr || corners == nullptr) return false;
-    std::copy(c->quad.begin(), c->quad.end(), corners);
+    const hostapp::text::Quad quad = w.UserQuad(*c);
+    std::copy(quad.begin(), quad.end(), corners);
     return true;
 }
 

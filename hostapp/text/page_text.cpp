@@ -23,6 +23,31 @@ const TextChar* TextWord::CharAt(ASInt32 b) const {
 
 namespace {
 
+fz_matrix MatrixOf(const WordGeometry& g);
+Quad QuadToUser(const fz_quad& q, const fz_matrix& userFromPage);
+fz_quad ToQuad(const PageQuad& b);
+float Dot(fz_point a, fz_point b);
+
+}  // namespace
+
+Quad TextWord::UserQuad(const TextChar& c) const { return QuadToUser(ToQuad(c.box), MatrixOf(geometry)); }
+
+Quad TextWord::LineQuad(const TextChar& c) const {
+    const fz_quad q = ToQuad(c.box);
+    const fz_point along{geometry.along[0], geometry.along[1]};
+    const fz_point across{-along.y, along.x};
+    float a0 = Dot(q.ul, along), a1 = a0;
+    for (fz_point p : {q.ur, q.ll, q.lr}) {
+        a0 = std::min(a0, Dot(p, along));
+        a1 = std::max(a1, Dot(p, along));
+    }
+    auto at = [&](float a, float c) { return fz_point{a * along.x + c * across.x, a * along.y + c * across.y}; };
+    const fz_quad line{at(a0, geometry.low), at(a1, geometry.low), at(a0, geometry.high), at(a1, geometry.high)};
+    return QuadToUser(line, MatrixOf(geometry));
+}
+
+namespace {
+
 // MuPDF work in one place: fz_try is setjmp-based, so nothing with a
 // destructor lives in here and no C++ exception crosses it. The page's
 // contents run straight from its dictionary: loading the page as a whole
@@ -73,6 +98,11 @@ bool IsSeparator(int c) {
            c == 0x2029;
 }
 
+fz_matrix MatrixOf(const WordGeometry& g) {
+    return fz_matrix{g.userFromPage[0], g.userFromPage[1], g.userFromPage[2],
+                     g.userFromPage[3], g.userFromPage[4], g.userFromPage[5]};
+}
+
 ASFixedPoint ToUser(fz_point p, const fz_matrix& userFromPage) {
     const fz_point u = fz_transform_point(p, userFromPage);
     return ASFixedPoint{FloatToFixed(u.x), FloatToFixed(u.y)};
@@ -83,53 +113,49 @@ Quad QuadToUser(const fz_quad& q, const fz_matrix& userFromPage) {
                 ToUser(q.lr, userFromPage)};
 }
 
-// A line's frame: the direction of its baseline and the extent of all its
-// glyphs across that direction. Selection quads take the line's extent so
-// that the characters of one line report equal top and bottom edges.
-struct LineFrame {
-    fz_point along{1, 0};
-    fz_point across{0, 1};
-    float low = 0;
-    float high = 0;
-};
+fz_quad ToQuad(const PageQuad& b) {
+    return fz_quad{{b.x[0], b.y[0]}, {b.x[1], b.y[1]}, {b.x[2], b.y[2]}, {b.x[3], b.y[3]}};
+}
+
+PageQuad FromQuad(const fz_quad& q) {
+    return PageQuad{{q.ul.x, q.ur.x, q.ll.x, q.lr.x}, {q.ul.y, q.ur.y, q.ll.y, q.lr.y}};
+}
 
 float Dot(fz_point a, fz_point b) { return a.x * b.x + a.y * b.y; }
 
-LineFrame FrameOf(const fz_stext_line* line) {
-    LineFrame f;
+// A line's frame: the direction of its baseline and the extent of all its
+// glyphs across that direction.
+WordGeometry FrameOf(const fz_stext_line* line, const fz_matrix& userFromPage) {
+    WordGeometry g;
+    g.userFromPage[0] = userFromPage.a;
+    g.userFromPage[1] = userFromPage.b;
+    g.userFromPage[2] = userFromPage.c;
+    g.userFromPage[3] = userFromPage.d;
+    g.userFromPage[4] = userFromPage.e;
+    g.userFromPage[5] = userFromPage.f;
+    fz_point along{1, 0};
     const float len = std::hypot(line->dir.x, line->dir.y);
-    if (len > 0) f.along = fz_point{line->dir.x / len, line->dir.y / len};
+    if (len > 0) along = fz_point{line->dir.x / len, line->dir.y / len};
     // Snap near-axis directions so that the line frame is exact for the
     // common upright and quarter-turned cases.
-    if (std::fabs(f.along.y) < 1e-4f) f.along = fz_point{f.along.x < 0 ? -1.0f : 1.0f, 0};
-    if (std::fabs(f.along.x) < 1e-4f) f.along = fz_point{0, f.along.y < 0 ? -1.0f : 1.0f};
-    f.across = fz_point{-f.along.y, f.along.x};
+    if (std::fabs(along.y) < 1e-4f) along = fz_point{along.x < 0 ? -1.0f : 1.0f, 0};
+    if (std::fabs(along.x) < 1e-4f) along = fz_point{0, along.y < 0 ? -1.0f : 1.0f};
+    g.along[0] = along.x;
+    g.along[1] = along.y;
+    const fz_point across{-along.y, along.x};
     bool first = true;
     for (const fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next) {
         for (fz_point p : {ch->quad.ul, ch->quad.ur, ch->quad.ll, ch->quad.lr}) {
-            const float c = Dot(p, f.across);
-            if (first || c < f.low) f.low = c;
-            if (first || c > f.high) f.high = c;
+            const float c = Dot(p, across);
+            if (first || c < g.low) g.low = c;
+            if (first || c > g.high) g.high = c;
             first = false;
         }
     }
-    return f;
+    return g;
 }
 
-fz_point At(const LineFrame& f, float a, float c) {
-    return fz_point{a * f.along.x + c * f.across.x, a * f.along.y + c * f.across.y};
-}
-
-fz_quad LineQuadOf(const fz_stext_char* ch, const LineFrame& f) {
-    float a0 = Dot(ch->quad.ul, f.along), a1 = a0;
-    for (fz_point p : {ch->quad.ur, ch->quad.ll, ch->quad.lr}) {
-        a0 = std::min(a0, Dot(p, f.along));
-        a1 = std::max(a1, Dot(p, f.along));
-    }
-    return fz_quad{At(f, a0, f.low), At(f, a1, f.low), At(f, a0, f.high), At(f, a1, f.high)};
-}
-
-void AppendChar(TextWord& word, const fz_stext_char* ch, const LineFrame& frame, const fz_matrix& userFromPage) {
+void AppendChar(TextWord& word, const fz_stext_char* ch) {
     TextChar tc;
     tc.byteOffset = word.byteCount;
     int c = ch->c;
@@ -145,28 +171,29 @@ void AppendChar(TextWord& word, const fz_stext_char* ch, const LineFrame& frame,
         tc.byteLength = 2;
         if (c == 0xFFFD) tc.encFlags = kCharNoText;
     }
-    tc.quad = QuadToUser(ch->quad, userFromPage);
-    tc.lineQuad = QuadToUser(LineQuadOf(ch, frame), userFromPage);
+    tc.box = FromQuad(ch->quad);
     word.byteCount += tc.byteLength;
     word.chars.push_back(tc);
 }
 
 void SplitLine(const fz_stext_line* line, const fz_matrix& userFromPage, std::vector<TextWord>& out) {
-    const LineFrame frame = FrameOf(line);
+    const WordGeometry geometry = FrameOf(line, userFromPage);
     const size_t lineStart = out.size();
-    TextWord current;
-    for (const fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next) {
-        if (IsSeparator(ch->c)) {
-            if (!current.chars.empty()) {
-                current.attrs |= kWordHasSpaceAfter;
-                out.push_back(std::move(current));
-                current = TextWord{};
-            }
-            continue;
-        }
-        AppendChar(current, ch, frame, userFromPage);
+    const fz_stext_char* ch = line->first_char;
+    for (;;) {
+        while (ch != nullptr && IsSeparator(ch->c)) ch = ch->next;
+        if (ch == nullptr) break;
+        // Measure the word first: its characters are then stored without regrowing.
+        size_t count = 0;
+        const fz_stext_char* end = ch;
+        for (; end != nullptr && !IsSeparator(end->c); end = end->next) ++count;
+        TextWord& word = out.emplace_back();
+        word.geometry = geometry;
+        word.chars.reserve(count);
+        word.text.reserve(count);
+        for (; ch != end; ch = ch->next) AppendChar(word, ch);
+        if (end != nullptr) word.attrs |= kWordHasSpaceAfter;
     }
-    if (!current.chars.empty()) out.push_back(std::move(current));
     if (out.size() > lineStart) out.back().attrs |= kWordLastOnLine;
 }
 

@@ -31,12 +31,27 @@ inline constexpr ASUns16 kCharMultiUnit = 0x80;
 // seen along the text's own direction.
 using Quad = std::array<ASFixedPoint, 4>;
 
+// A glyph's box as MuPDF measured it, in page space (corners in Quad order).
+struct PageQuad {
+    float x[4] = {0, 0, 0, 0};
+    float y[4] = {0, 0, 0, 0};
+};
+
 struct TextChar {
     ASInt32 byteOffset = 0;    // within its word
     ASInt32 byteLength = 2;
     ASUns16 encFlags = 0;
-    Quad quad{};               // the glyph's box, user space
-    Quad lineQuad{};           // the same, stretched to its line's height: a selection reports these
+    PageQuad box;
+};
+
+// How a word's boxes become user-space quads. Kept per word and applied only
+// to the characters asked for: a search asks for a handful per page, and
+// converting every character of a long document up front cost more than a
+// tenth of the extraction.
+struct WordGeometry {
+    float userFromPage[6] = {1, 0, 0, 1, 0, 0};
+    float along[2] = {1, 0};    // the line's baseline direction, page space
+    float low = 0, high = 0;    // the line's extent across that direction
 };
 
 struct TextWord {
@@ -44,9 +59,15 @@ struct TextWord {
     ASUns16 attrs = 0;
     ASInt32 byteCount = 0;
     std::vector<TextChar> chars;
+    WordGeometry geometry;
 
     // The character starting at byte b, or null.
     const TextChar* CharAt(ASInt32 b) const;
+    // A character's box in user space.
+    Quad UserQuad(const TextChar& c) const;
+    // The same, stretched to its line's height: a selection reports these, so
+    // that the characters of one line share their top and bottom edges.
+    Quad LineQuad(const TextChar& c) const;
 };
 
 struct PageText {

@@ -43,6 +43,7 @@ void WatchViewsClosing() {
 
 struct CharRef {
     ASInt32 page;
+    const TextWord* word;
     const TextChar* ch;
 };
 
@@ -52,7 +53,7 @@ double CentreV(const Quad& q) { return (FixedToFloat(q[0].v) + FixedToFloat(q[1]
 size_t Select(AVDoc view, const std::vector<CharRef>& chars, size_t first, size_t last) {
     TextSelection selection;
     for (size_t i = first; i <= last && i < chars.size(); ++i)
-        selection.chars.push_back(SelectedChar{chars[i].page, chars[i].ch->lineQuad});
+        selection.chars.push_back(SelectedChar{chars[i].page, chars[i].word->LineQuad(*chars[i].ch)});
     const size_t n = selection.chars.size();
     if (n == 0) {
         ClearSelection(view);
@@ -84,12 +85,13 @@ size_t SelectByRect(AVDoc view, PDDoc doc, ASInt32 page, double x0, double y0, d
     size_t first = SIZE_MAX, last = 0;
     for (const TextWord& word : text.words) {
         for (const TextChar& ch : word.chars) {
-            const double h = CentreH(ch.quad), v = CentreV(ch.quad);
+            const Quad quad = word.UserQuad(ch);
+            const double h = CentreH(quad), v = CentreV(quad);
             if (h >= left && h <= right && v >= bottom && v <= top) {
                 if (first == SIZE_MAX) first = chars.size();
                 last = chars.size();
             }
-            chars.push_back(CharRef{page, &ch});
+            chars.push_back(CharRef{page, &word, &ch});
         }
     }
     if (first == SIZE_MAX) return Select(view, chars, 1, 0);
@@ -122,7 +124,7 @@ size_t SelectByPhrase(AVDoc view, PDDoc doc, const std::u16string& phrase, int o
                     all.push_back(word.text[unit]);
                     charOf.push_back(static_cast<long>(chars.size()));
                 }
-                chars.push_back(CharRef{p, &ch});
+                chars.push_back(CharRef{p, &word, &ch});
             }
             if (word.attrs & (kWordHasSpaceAfter | kWordLastOnLine)) appendSeparator();
         }

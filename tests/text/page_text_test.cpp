@@ -72,24 +72,26 @@ TEST(PageText, CharactersHaveTwoBytesPerUnitAndQuadsOnTheirBaseline) {
     }
     EXPECT_EQ(the.CharAt(1), nullptr);
     // Drawn at (72, 700) in 12-point Helvetica: the quad is in user space, y up.
-    const Box t = BoxOf(the.chars[0].quad);
+    const Quad q = the.UserQuad(the.chars[0]);
+    const Box t = BoxOf(q);
     EXPECT_NEAR(t.left, 72.0, 0.5);
     EXPECT_LT(t.bottom, 700.0);
     EXPECT_GT(t.top, 708.0);
     EXPECT_LT(t.top, 714.0);
     // Upper corners above lower ones.
-    EXPECT_GT(the.chars[0].quad[0].v, the.chars[0].quad[2].v);
-    EXPECT_LT(the.chars[0].quad[0].h, the.chars[0].quad[1].h);
+    EXPECT_GT(q[0].v, q[2].v);
+    EXPECT_LT(q[0].h, q[1].h);
 }
 
 TEST(PageText, LineQuadsOfOneLineShareTheirTopAndBottom) {
     OpenDoc doc("highlight_text.pdf");
     const PageText text = hostapp::text::LoadPageText(doc.get(), 0);
-    const Quad& first = text.words[0].chars[0].lineQuad;
+    const Quad first = text.words[0].LineQuad(text.words[0].chars[0]);
     for (size_t w = 0; w <= 10; ++w)
         for (const auto& c : text.words[w].chars) {
-            EXPECT_EQ(c.lineQuad[0].v, first[0].v);
-            EXPECT_EQ(c.lineQuad[2].v, first[2].v);
+            const Quad line = text.words[w].LineQuad(c);
+            EXPECT_EQ(line[0].v, first[0].v);
+            EXPECT_EQ(line[2].v, first[2].v);
         }
 }
 
@@ -99,12 +101,12 @@ TEST(PageText, RotatedPageQuadsAreMappedBackToUserSpace) {
     const PageText text = hostapp::text::LoadPageText(doc.get(), 2);
     ASSERT_FALSE(text.words.empty());
     EXPECT_EQ(Narrow(text.words[0].text), "Rotated");
-    const Box r = BoxOf(text.words[0].chars[0].quad);
+    const Box r = BoxOf(text.words[0].UserQuad(text.words[0].chars[0]));
     EXPECT_NEAR(r.left, 72.0, 0.5);
     EXPECT_LT(r.bottom, 700.0);
     EXPECT_GT(r.top, 708.0);
     // Along the text means along user-space x, whatever the page's rotation.
-    const Box o = BoxOf(text.words[0].chars[1].quad);
+    const Box o = BoxOf(text.words[0].UserQuad(text.words[0].chars[1]));
     EXPECT_GT(o.left, r.left);
 }
 
@@ -122,7 +124,7 @@ TEST(PageText, RealRotatedPagesKeepEveryQuadOnTheirPage) {
             const PageText text = hostapp::text::LoadPageText(doc.get(), p);
             for (const TextWord& w : text.words)
                 for (const auto& c : w.chars) {
-                    const Box b = BoxOf(c.quad);
+                    const Box b = BoxOf(w.UserQuad(c));
                     // Some glyphs of the poster run over the page edge; none may lie wholly off it.
                     EXPECT_LT(b.left, media.x1) << name << " page " << p;
                     EXPECT_GT(b.right, media.x0) << name << " page " << p;
