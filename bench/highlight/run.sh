@@ -14,7 +14,8 @@
 #   MAX_PYMUPDF  largest term count given to PyMuPDF (default 1000; at 10000
 #                terms it runs for about 20 minutes)
 #   REPEAT       runs of each of our commands; the fastest counts (default 3)
-# Needs Debian's python3-fitz, run with Debian's /usr/bin/python3. Times are
+# Installs Debian's python3-fitz (run with Debian's /usr/bin/python3), time
+# and bc when they are missing. Times are
 # CPU seconds (user + system) of each process, so that other work on a shared
 # machine blurs them less; every program measured runs on one thread, so they
 # are also its wall-clock time on an idle machine.
@@ -28,6 +29,18 @@ maxpy=${3:-1000}
 repeat=${4:-3}
 py=/usr/bin/python3
 host=$build/bin/scribova-host
+
+# What the bench runs besides our build: Debian's PyMuPDF, time and bc.
+missing=
+for p in python3-fitz time bc; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/highlight-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

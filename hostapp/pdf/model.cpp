@@ -292,9 +292,10 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
 
     const std::filesystem::path temp = TempBeside(target);
     std::error_code ec;
+    // An incremental save writes the file MuPDF read, then the changes; MuPDF
+    // copies the file itself (copying it first made MuPDF compare the two,
+    // which took longer than the copy).
     const bool incremental = CanSaveIncrementally(doc);
-    // An incremental save appends to a copy of the file MuPDF read.
-    if (incremental && !std::filesystem::copy_file(doc.path, temp, ec)) ASRaise(pdErrSaveFailed);
 
     const std::string tempText = temp.string();
     const char* tempFile = tempText.c_str();
