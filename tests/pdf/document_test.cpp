@@ -192,10 +192,18 @@ TEST(DocumentPages, AcquiringPastTheEndRaisesAndCreatedPagesLandAfterTheirNeighb
             EXPECT_EQ(e.code, pdErrBadPageNumber);
         }
     }
+    // A page asked for its number before and after pages are added ahead of it.
+    PDPage fourth = hostimpl::PDDocAcquirePage(doc, 3);
+    EXPECT_EQ(hostimpl::PDPageGetNumber(fourth), 3);
     const ASFixedRect media = FixedRect(0, 500, 300, 0);
     PDPage made = hostimpl::PDDocCreatePage(doc, 2, &media);
     EXPECT_EQ(hostimpl::PDPageGetNumber(made), 3);
-    EXPECT_EQ(hostimpl::PDDocGetNumPages(doc), count + 1);
+    EXPECT_EQ(hostimpl::PDPageGetNumber(fourth), 4);
+    hostimpl::PDPageRelease(hostimpl::PDDocCreatePage(doc, -1, &media));
+    EXPECT_EQ(hostimpl::PDPageGetNumber(fourth), 5);
+    EXPECT_EQ(hostimpl::PDPageGetNumber(made), 4);
+    hostimpl::PDPageRelease(fourth);
+    EXPECT_EQ(hostimpl::PDDocGetNumPages(doc), count + 2);
     ASFixedRect box;
     hostimpl::PDPageGetMediaBox(made, &box);
     EXPECT_EQ(box.right, Int32ToFixed(300));
