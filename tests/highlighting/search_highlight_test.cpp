@@ -88,6 +88,24 @@ TEST(SearchHighlight, ShorterTermInsideALongerMatchAddsNothing) {
     for (const SavedAnnot& a : o.highlights) EXPECT_GT(std::fabs(a.rect[2] - a.rect[0]), 45.0);   // all of "New York"
 }
 
+TEST(SearchHighlight, HighlightsFromOtherProgramsCoverWhatTheyContain) {
+    // Page 1: one highlight far taller than the page over all three "fox"
+    // lines; page 2: one over the second and third lines only.
+    ScratchDir dir;
+    const auto pdf = CopyFixture(dir, "highlight_covered.pdf");
+    WriteFile(dir / "terms.txt", "fox\n");
+    const auto out = dir / "out.pdf";
+    const HostRun run = Host(dir, {"highlight", pdf.string(), "--terms", (dir / "terms.txt").string(), "-o", out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, CountLine(1));
+    std::vector<SavedAnnot> added;
+    for (const SavedAnnot& a : OfSubtype(ReadAnnots(out), "Highlight"))
+        if (a.color != std::vector<double>{0, 1, 0}) added.push_back(a);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].page, 1);
+    EXPECT_GT(Top(added[0]), 700.0);   // the first line, drawn at 700
+}
+
 TEST(SearchHighlight, SecondIdenticalRunAddsNone) {
     ScratchDir dir;
     const auto pdf = CopyFixture(dir, "highlight_text.pdf");
