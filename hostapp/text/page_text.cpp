@@ -176,6 +176,24 @@ void AppendChar(TextWord& word, const fz_stext_char* ch) {
     word.chars.push_back(tc);
 }
 
+// The words SplitLine will make of the page: counted first, so that the list
+// is made once at its size instead of moving every word as it grows.
+size_t CountWords(const fz_stext_page* stext) {
+    size_t words = 0;
+    for (const fz_stext_block* block = stext->first_block; block != nullptr; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        for (const fz_stext_line* line = block->u.t.first_line; line != nullptr; line = line->next) {
+            bool inWord = false;
+            for (const fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next) {
+                const bool separator = IsSeparator(ch->c);
+                if (!separator && !inWord) ++words;
+                inWord = !separator;
+            }
+        }
+    }
+    return words;
+}
+
 void SplitLine(const fz_stext_line* line, const fz_matrix& userFromPage, std::vector<TextWord>& out) {
     const WordGeometry geometry = FrameOf(line, userFromPage);
     const size_t lineStart = out.size();
@@ -207,6 +225,7 @@ PageText ExtractPageText(fz_context* ctx, pdf_document* doc, pdf_obj* pageObj) {
     if (!ok || !stext) ASRaise(pdErrBadContent);
     const fz_matrix userFromPage = fz_invert_matrix(pageFromUser);
     PageText text;
+    text.words.reserve(CountWords(stext.get()));
     for (const fz_stext_block* block = stext->first_block; block != nullptr; block = block->next) {
         if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
         for (const fz_stext_line* line = block->u.t.first_line; line != nullptr; line = line->next)
