@@ -1,8 +1,6 @@
 #include "hostapp/pdf/model.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 

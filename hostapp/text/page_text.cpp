@@ -23,31 +23,6 @@ const TextChar* TextWord::CharAt(ASInt32 b) const {
 
 namespace {
 
-fz_matrix MatrixOf(const WordGeometry& g);
-Quad QuadToUser(const fz_quad& q, const fz_matrix& userFromPage);
-fz_quad ToQuad(const PageQuad& b);
-float Dot(fz_point a, fz_point b);
-
-}  // namespace
-
-Quad TextWord::UserQuad(const TextChar& c) const { return QuadToUser(ToQuad(c.box), MatrixOf(geometry)); }
-
-Quad TextWord::LineQuad(const TextChar& c) const {
-    const fz_quad q = ToQuad(c.box);
-    const fz_point along{geometry.along[0], geometry.along[1]};
-    const fz_point across{-along.y, along.x};
-    float a0 = Dot(q.ul, along), a1 = a0;
-    for (fz_point p : {q.ur, q.ll, q.lr}) {
-        a0 = std::min(a0, Dot(p, along));
-        a1 = std::max(a1, Dot(p, along));
-    }
-    auto at = [&](float a, float c) { return fz_point{a * along.x + c * across.x, a * along.y + c * across.y}; };
-    const fz_quad line{at(a0, geometry.low), at(a1, geometry.low), at(a0, geometry.high), at(a1, geometry.high)};
-    return QuadToUser(line, MatrixOf(geometry));
-}
-
-namespace {
-
 // MuPDF work in one place: fz_try is setjmp-based, so nothing with a
 // destructor lives in here and no C++ exception crosses it. The page's
 // contents run straight from its dictionary: loading the page as a whole
@@ -216,6 +191,22 @@ void SplitLine(const fz_stext_line* line, const fz_matrix& userFromPage, std::ve
 }
 
 }  // namespace
+
+Quad TextWord::UserQuad(const TextChar& c) const { return QuadToUser(ToQuad(c.box), MatrixOf(geometry)); }
+
+Quad TextWord::LineQuad(const TextChar& c) const {
+    const fz_quad q = ToQuad(c.box);
+    const fz_point along{geometry.along[0], geometry.along[1]};
+    const fz_point across{-along.y, along.x};
+    float a0 = Dot(q.ul, along), a1 = a0;
+    for (fz_point p : {q.ur, q.ll, q.lr}) {
+        a0 = std::min(a0, Dot(p, along));
+        a1 = std::max(a1, Dot(p, along));
+    }
+    auto at = [&](float a, float c) { return fz_point{a * along.x + c * across.x, a * along.y + c * across.y}; };
+    const fz_quad line{at(a0, geometry.low), at(a1, geometry.low), at(a0, geometry.high), at(a1, geometry.high)};
+    return QuadToUser(line, MatrixOf(geometry));
+}
 
 PageText ExtractPageText(fz_context* ctx, pdf_document* doc, pdf_obj* pageObj) {
     fz_matrix pageFromUser;
