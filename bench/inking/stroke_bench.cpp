@@ -19,11 +19,11 @@
 #include "hostapp/view/views.h"
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
+#include "plugin/inking/capture_mutex.h"
 #include "plugin/inking/eraser.h"
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/inking/stroke_writer.h"
 #include "plugin/settings/settings.h"
-#include "plugin/shell/capture_mutex.h"
 #include "view_session.h"
 
 using namespace scribova;

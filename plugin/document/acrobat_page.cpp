@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "plugin/document/text_string.h"
+#include "plugin/host/binding.h"
 #include "plugin/host/calls.h"
-#include "plugin/shell/binding.h"
 #include "sdk/pdtypes.h"
 
 namespace scribova {

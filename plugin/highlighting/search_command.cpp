@@ -8,8 +8,8 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/highlighting/search_engine.h"
 #include "plugin/highlighting/utf.h"
+#include "plugin/host/binding.h"
 #include "plugin/host/calls.h"
-#include "plugin/shell/binding.h"
 #include "sdk/text.h"
 
 namespace scribova::highlighting {

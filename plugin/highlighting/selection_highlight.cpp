@@ -4,9 +4,9 @@
 #include "plugin/document/acrobat_page.h"
 #include "plugin/document/color_value.h"
 #include "plugin/highlighting/commands.h"
+#include "plugin/host/binding.h"
 #include "plugin/host/calls.h"
 #include "plugin/settings/settings.h"
-#include "plugin/shell/binding.h"
 #include "sdk/text.h"
 
 namespace scribova::highlighting {

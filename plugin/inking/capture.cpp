@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/win/window.h"
-#include "plugin/shell/capture_mutex.h"
+#include "plugin/inking/capture_mutex.h"
 
 namespace scribova {
 

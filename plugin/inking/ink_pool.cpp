@@ -3,10 +3,10 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/host/calls.h"
+#include "plugin/inking/capture_mutex.h"
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/inking/stroke_writer.h"
 #include "plugin/settings/settings.h"
-#include "plugin/shell/capture_mutex.h"
 
 namespace scribova {
 

@@ -5,15 +5,15 @@
 
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
+#include "plugin/host/binding.h"
+#include "plugin/inking/capture_mutex.h"
 #include "plugin/inking/commands.h"
 #include "plugin/inking/cursors.h"
+#include "plugin/inking/enabled_tests.h"
 #include "plugin/inking/eraser.h"
 #include "plugin/inking/notifications.h"
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/resources/resource_ids.h"
-#include "plugin/shell/binding.h"
-#include "plugin/shell/capture_mutex.h"
-#include "plugin/shell/enabled_tests.h"
 
 namespace scribova {
 

@@ -5,9 +5,9 @@
 
 #include "platform/win/registry.h"
 #include "platform/win/system.h"
+#include "plugin/host/app_paths.h"
 #include "plugin/host/calls.h"
 #include "plugin/settings/settings.h"
-#include "plugin/shell/application.h"
 
 namespace scribova {
 namespace {

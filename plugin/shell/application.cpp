@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/win/system.h"
-#include "plugin/shell/capture_mutex.h"
+#include "plugin/inking/capture_mutex.h"
 #include "plugin/shell/com_init.h"
 #include "plugin/shell/log.h"
 #include "plugin/shell/path_rules.h"
@@ -48,6 +48,7 @@ public:
             paths_.logPath = LogPathFor(appData);
         }
         paths_.helpPath = HelpPathFor(paths_.modulePath);
+        SetAppPaths(paths_);
         logStarted_ = !paths_.logPath.empty() && StartLog(paths_.logPath);
         comInitialized_ = InitializeComForThread();
     }
@@ -60,8 +61,6 @@ public:
 
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
-
-    const ApplicationPaths& paths() const { return paths_; }
 
 private:
     ApplicationPaths paths_;
@@ -79,7 +78,5 @@ Application& TheApplication() {
 [[maybe_unused]] const Application& kLoadTimeApplication = TheApplication();
 
 }  // namespace
-
-const ApplicationPaths& AppPaths() { return TheApplication().paths(); }
 
 }  // namespace scribova

@@ -1,28 +1,7 @@
-// The library's application object: what the plug-in knows about itself from
-// the moment the library is loaded until it is unloaded: its own file, its
-// data folder and the files in it, and its help file. Loading the library
-// starts the log; unloading it closes the log.
+// The library's application object: constructed when the library is loaded
+// and destroyed when it is unloaded. It works out the plug-in's paths
+// (plugin/host/app_paths.h), starts the log and initialises COM; unloading
+// stops the log.
 #pragma once
 
-#include <string>
-
-namespace scribova {
-
-struct ApplicationPaths {
-    // The plug-in's own file, as loaded. Linux file systems are case
-    // sensitive, so this is what we open; the upper-cased form is only shown.
-    std::string modulePath;
-    std::string modulePathUpper;
-    // <application data>/Tovrin/Vellumix, and the two files in it. All empty
-    // when the application-data folder cannot be had.
-    std::string dataFolder;
-    std::string settingsPath;
-    std::string logPath;
-    // The module path with its ".api" extension (in any case) replaced by
-    // ".html": our help is an HTML page installed beside the plug-in.
-    std::string helpPath;
-};
-
-const ApplicationPaths& AppPaths();
-
-}  // namespace scribova
+#include "plugin/host/app_paths.h"

@@ -9,17 +9,17 @@
 #include "platform/win/resources.h"
 #include "plugin/commands/commands.h"
 #include "plugin/highlighting/commands.h"
+#include "plugin/host/binding.h"
+#include "plugin/host/host_info.h"
+#include "plugin/inking/capture_mutex.h"
 #include "plugin/inking/commands.h"
+#include "plugin/inking/enabled_tests.h"
 #include "plugin/inking/notifications.h"
 #include "plugin/preferences/commands.h"
 #include "plugin/recognition/commands.h"
 #include "plugin/resources/resource_ids.h"
 #include "plugin/settings/settings.h"
-#include "plugin/shell/binding.h"
-#include "plugin/shell/capture_mutex.h"
-#include "plugin/shell/enabled_tests.h"
 #include "plugin/shell/help_about.h"
-#include "plugin/shell/host_info.h"
 
 namespace scribova {
 namespace {

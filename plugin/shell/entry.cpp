@@ -1,7 +1,7 @@
 // The exported entry point.
 #include <algorithm>
 
-#include "plugin/shell/binding.h"
+#include "plugin/shell/handshake.h"
 
 extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(ASUns32 hostHandshakeVersion,
                                                                     ASUns32* pluginHandshakeVersion,

@@ -1,9 +1,9 @@
 #include "plugin/shell/lifecycle.h"
 
 #include "plugin/highlighting/search_command.h"
+#include "plugin/host/binding.h"
 #include "plugin/inking/commands.h"
 #include "plugin/settings/settings_file.h"
-#include "plugin/shell/binding.h"
 #include "plugin/shell/commands_ui.h"
 
 namespace scribova {

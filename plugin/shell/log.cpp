@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "plugin/shell/host_info.h"
+#include "plugin/host/host_info.h"
 
 namespace scribova {
 namespace {

@@ -6,8 +6,8 @@
 #include "platform/ink/pen_input.h"
 #include "platform/win/window.h"
 #include "plugin/inking/capture.h"
+#include "plugin/inking/capture_mutex.h"
 #include "plugin/inking/cursors.h"
-#include "plugin/shell/capture_mutex.h"
 
 using namespace scribova;
 

@@ -8,10 +8,10 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/document/text_string.h"
+#include "plugin/inking/capture_mutex.h"
 #include "plugin/inking/ink_pool.h"
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/settings/settings.h"
-#include "plugin/shell/capture_mutex.h"
 #include "view_session.h"
 
 using namespace scribova;

@@ -6,12 +6,12 @@
 #include "conversion_support.h"
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
+#include "plugin/inking/capture_mutex.h"
 #include "plugin/inking/commands.h"
 #include "plugin/inking/eraser.h"
 #include "plugin/inking/path_objects.h"
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/settings/settings.h"
-#include "plugin/shell/capture_mutex.h"
 #include "view_session.h"
 
 using namespace scribova;

@@ -1,17 +1,9 @@
-#include "plugin/shell/binding.h"
+#include "plugin/shell/handshake.h"
 
 #include "plugin/shell/lifecycle.h"
 
 namespace scribova {
 namespace {
-
-ExtensionID gExtension = nullptr;
-void* gModuleInstance = nullptr;
-
-// Older table versions, newest first, tried when the host cannot tell a
-// table's version.
-constexpr ASUns32 kFallbackVersions[] = {0x00050001, 0x00050000, 0x00040005, 0x00040000,
-                                         0x00020003, 0x00020002, 0x00020001};
 
 struct RequiredTable {
     sdk::TableId id;
@@ -39,39 +31,19 @@ constexpr RequiredTable kRequiredTables[] = {
 ASBool FillHandshakeCallbacks(ASUns32 handshakeVersion, PIHandshakeRec* record) {
     if (handshakeVersion != kHandshakeVersion || record == nullptr) return false;
     record->extensionName = ASAtomFromString("TOVR:Scribova");
-    record->exportHFTsCallback = ASCallbackCreate(gExtension, ToGenericProc(&ExportTables));
-    record->importReplaceAndRegisterCallback = ASCallbackCreate(gExtension, ToGenericProc(&ImportOptionalTables));
-    record->initCallback = ASCallbackCreate(gExtension, ToGenericProc(&PluginStartup));
-    record->unloadCallback = ASCallbackCreate(gExtension, ToGenericProc(&PluginShutdown));
+    record->exportHFTsCallback = ASCallbackCreate(Extension(), ToGenericProc(&ExportTables));
+    record->importReplaceAndRegisterCallback = ASCallbackCreate(Extension(), ToGenericProc(&ImportOptionalTables));
+    record->initCallback = ASCallbackCreate(Extension(), ToGenericProc(&PluginStartup));
+    record->unloadCallback = ASCallbackCreate(Extension(), ToGenericProc(&PluginShutdown));
     return true;
 }
 
 }  // namespace
 
-ExtensionID Extension() { return gExtension; }
-void* ModuleInstance() { return gModuleInstance; }
-void SetModuleInstance(void* instance) { gModuleInstance = instance; }
-
-host::BoundTable RequestHostTable(const char* name, ASUns32 requestedVersion) {
-    const ASAtom atom = ASAtomFromString(name);
-    if (host::Bound(sdk::TableId::AcroSupport).version >= 0x00060000) {
-        HFT table = ASExtensionMgrGetHFT(atom, requestedVersion);
-        if (table != nullptr) {
-            const ASUns32 version = HFTGetVersion(table);
-            if (version != kHFTUnknownVersion) return {table, version};
-        }
-    }
-    for (ASUns32 version : kFallbackVersions) {
-        if (version < requestedVersion) break;
-        if (HFT table = ASExtensionMgrGetHFT(atom, version)) return {table, version};
-    }
-    return {nullptr, 0};
-}
-
 ASBool SetupHostInterface(ASUns32 handshakeVersion, PISetupRec* setup) {
     if (setup == nullptr || handshakeVersion != kHandshakeVersion || setup->handshakeVersion != handshakeVersion)
         return false;
-    gExtension = setup->extensionID;
+    SetExtension(setup->extensionID);
     host::Bound(sdk::TableId::Core) = {setup->coreHFT, 0x00020000};
 
     host::BoundTable& support = host::Bound(sdk::TableId::AcroSupport);
@@ -88,7 +60,7 @@ ASBool SetupHostInterface(ASUns32 handshakeVersion, PISetupRec* setup) {
         if (bound.table == nullptr) return false;
         host::Bound(required.id) = bound;
     }
-    setup->handshakeCallback = ASCallbackCreate(gExtension, ToGenericProc(&FillHandshakeCallbacks));
+    setup->handshakeCallback = ASCallbackCreate(Extension(), ToGenericProc(&FillHandshakeCallbacks));
     return true;
 }
 

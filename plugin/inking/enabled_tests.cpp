@@ -1,7 +1,7 @@
-#include "plugin/shell/enabled_tests.h"
+#include "plugin/inking/enabled_tests.h"
 
+#include "plugin/document/annot_permission.h"
 #include "plugin/host/calls.h"
-#include "plugin/shell/annot_permission.h"
 
 namespace scribova {
 

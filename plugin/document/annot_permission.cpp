@@ -1,4 +1,4 @@
-#include "plugin/shell/annot_permission.h"
+#include "plugin/document/annot_permission.h"
 
 #include "plugin/document/acrobat_doc.h"
 #include "sdk/pdtypes.h"

@@ -1,5 +1,6 @@
-// Binding the host function tables at set-up, and the process-wide state the
-// rest of the plug-in reads: the extension identifier and the module instance.
+// The process-wide records every subsystem reads once the host has bound the
+// plug-in: the extension identifier, the module instance, and the request of
+// one host table by name and version.
 #pragma once
 
 #include "plugin/host/calls.h"
@@ -7,11 +8,9 @@
 namespace scribova {
 
 ExtensionID Extension();
+void SetExtension(ExtensionID extension);
 void* ModuleInstance();
 void SetModuleInstance(void* instance);
-
-// The set-up routine the host calls after PlugInMain.
-ASBool SetupHostInterface(ASUns32 handshakeVersion, PISetupRec* setup);
 
 // Binds one table: at the requested version when the host knows its tables'
 // versions, else through the list of older versions. Null table, version 0,

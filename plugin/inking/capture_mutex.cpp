@@ -1,4 +1,4 @@
-#include "plugin/shell/capture_mutex.h"
+#include "plugin/inking/capture_mutex.h"
 
 namespace scribova {
 namespace {

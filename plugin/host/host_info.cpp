@@ -1,4 +1,4 @@
-#include "plugin/shell/host_info.h"
+#include "plugin/host/host_info.h"
 
 #include "plugin/host/calls.h"
 
