@@ -47,6 +47,20 @@ struct BatchHighlightRequest {
     char message[256];          // out: why the command failed
 };
 
+// What the front end's "ink2text" command hands to the batch command
+// "Scribova:InkToText": pages first..last (zero-based) are converted as
+// "Convert Ink To Text On All Pages" converts them.
+struct BatchInkToTextRequest {
+    ASSize_t size;              // sizeof(BatchInkToTextRequest)
+    ASInt32 firstPage;
+    ASInt32 lastPage;
+    ASInt32 pagesDone;          // out: pages worked through
+    ASInt32 unitsRecognized;    // out: units the recogniser reported
+    ASInt32 textsPlaced;        // out: texts placed (fields, page text, annotations)
+    ASBool cancelled;           // out: stopped between pages by a cancel
+    char message[256];          // out: the alert the command would show, or why it failed
+};
+
 // A batch command: does its work on the document view and answers 0 on
 // success, another value on failure (message filled where it has one).
 using AVBatchCommandProc = ASInt32 (*)(AVDoc doc, void* request, void* clientData);

@@ -1,4 +1,4 @@
-// "write "TEXT" at X,Y [size S] [hand print|script] [seed N]": handwriting,
+// "write "TEXT" at X,Y [size S] [hand print|script] [seed N] [variation V]": handwriting,
 // stroke by stroke through the pen, with its baseline starting at X,Y of the
 // current page's user space.
 #include <cstdio>
@@ -18,7 +18,7 @@ struct WriteRequest {
 
 WriteRequest ParseWrite(const std::vector<std::string>& words) {
     if (words.size() < 4 || words[2] != "at")
-        throw cli::UsageError("write: want \"TEXT\" at X,Y [size S] [hand print|script] [seed N]");
+        throw cli::UsageError("write: want \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V]");
     WriteRequest request;
     request.text = words[1];
     cli::ParsePair(words[3], request.x, request.y, "position");
@@ -34,6 +34,10 @@ WriteRequest ParseWrite(const std::vector<std::string>& words) {
             if (value == "print") request.options.style = hostapp::HandStyle::Print;
             else if (value == "script") request.options.style = hostapp::HandStyle::Script;
             else throw cli::UsageError("write: hand is print or script");
+        } else if (key == "variation") {
+            request.options.variation = cli::ParseNumber(value, "variation");
+            if (!(request.options.variation >= 0 && request.options.variation <= 3))
+                throw cli::UsageError("write: variation must lie between 0 and 3");
         } else if (key == "seed") {
             request.options.seed = static_cast<std::uint32_t>(cli::ParseInt(value, "seed"));
         } else {
@@ -97,5 +101,5 @@ void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
 
 }  // namespace
 
-SCRIBOVA_CLI_ACTION("write", "write \"TEXT\" at X,Y [size S] [hand print|script] [seed N]  handwrite text with the pen",
+SCRIBOVA_CLI_ACTION("write", "write \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V]  handwrite text with the pen",
                     Write);

@@ -1,5 +1,6 @@
 #include "hostapp/input/handwriting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -107,20 +108,21 @@ namespace {
 // The irregularities of one hand, drawn from the seed.
 class Hand {
 public:
-    Hand(std::uint32_t seed, double scale) : random_(seed), scale_(scale) {
-        slant_ = Uniform(0.08, 0.22);
+    Hand(std::uint32_t seed, double scale, double variation)
+        : random_(seed), scale_(scale), variation_(std::max(0.0, variation)) {
+        slant_ = 0.15 + Uniform(-0.07, 0.07) * variation_;
         wobblePhase_ = Uniform(0, 6.28);
         wobbleLength_ = Uniform(6, 10) * kUnitsPerEm;
     }
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
     // A letter's own size factor and baseline shift (font units).
-    double LetterScale() { return Uniform(0.95, 1.05); }
-    double LetterRise() { return Uniform(-0.6, 0.6); }
+    double LetterScale() { return 1 + Uniform(-0.05, 0.05) * variation_; }
+    double LetterRise() { return Uniform(-0.6, 0.6) * variation_; }
     // Page position of a font-unit point of a letter placed at penX.
     HandPoint Place(HandPoint p, double penX, double letterScale, double rise, double originX, double originY) {
-        const double fx = penX + p.x * letterScale + Uniform(-0.25, 0.25);
-        const double fy = (p.y - kHersheyBaseline) * letterScale + rise + Uniform(-0.25, 0.25);
-        const double wobble = 0.8 * std::sin(wobblePhase_ + 6.283 * fx / wobbleLength_);
+        const double fx = penX + p.x * letterScale + Uniform(-0.25, 0.25) * variation_;
+        const double fy = (p.y - kHersheyBaseline) * letterScale + rise + Uniform(-0.25, 0.25) * variation_;
+        const double wobble = 0.8 * variation_ * std::sin(wobblePhase_ + 6.283 * fx / wobbleLength_);
         const double up = -(fy + wobble);  // font y grows down, page y grows up
         return {originX + (fx + slant_ * up) * scale_, originY + up * scale_};
     }
@@ -128,6 +130,7 @@ public:
 private:
     std::mt19937 random_;
     double scale_;
+    double variation_;
     double slant_ = 0;
     double wobblePhase_ = 0;
     double wobbleLength_ = 1;
@@ -153,7 +156,7 @@ std::vector<HandStroke> WriteText(const HersheyFont& font, const std::u32string&
                                   const HandwritingOptions& options) {
     const double scale = options.size / kUnitsPerEm;
     const bool script = options.style == HandStyle::Script;
-    Hand hand(options.seed, scale);
+    Hand hand(options.seed, scale, options.variation);
     std::vector<HandStroke> strokes;
     // Joined-up writing dots its i's and j's after the word, as a hand does.
     std::vector<HandStroke> dots;

@@ -41,6 +41,10 @@ struct HandwritingOptions {
     double size = 24;          // font size in page units: letters about 0.6 of it tall
     HandStyle style = HandStyle::Print;
     std::uint32_t seed = 1;
+    // How far the hand strays from the font: slant spread, jitter, baseline
+    // wobble and letter size all scale with it (0: the font as drawn, 1: an
+    // ordinary hand, 2: a hurried one).
+    double variation = 1.0;
 };
 
 // The folder of the fonts (Debian's hershey-fonts-data), and the face each

@@ -15,6 +15,7 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/document/color_value.h"
+#include "plugin/document/progress.h"
 #include "plugin/highlighting/keyword_automaton.h"
 #include "plugin/highlighting/utf.h"
 #include "plugin/host/calls.h"
@@ -80,59 +81,6 @@ private:
     ASInt32 page_;
     ASInt32 count_;
 };
-
-// The document's progress monitor; silent when the host has none.
-class Progress {
-public:
-    explicit Progress(CAcrobatDoc& doc) {
-        DURING
-            present_ = doc.GetProgressMonitor();
-            data_ = doc.ProgressClientData();
-        HANDLER
-            present_ = false;
-        END_HANDLER
-    }
-    ~Progress() { End(); }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
-    void Begin(ASInt32 duration, const char* text) {
-        Call([&] {
-            AVProgressBeginOperation(data_);
-            begun_ = true;
-            AVProgressSetDuration(duration, data_);
-            AVProgressSetText(text, data_);
-        });
-    }
-    void SetValue(ASInt32 value) { Call([&] { AVProgressSetCurrValue(value, data_); }); }
-    void End() {
-        if (!begun_) return;
-        begun_ = false;
-        Call([&] { AVProgressEndOperation(data_); });
-    }
-
-private:
-    template <typename F>
-    void Call(F&& f) {
-        if (!present_) return;
-        DURING
-            f();
-        HANDLER
-        END_HANDLER
-    }
-    void* data_ = nullptr;
-    bool present_ = false;
-    bool begun_ = false;
-};
-
-bool CancelRequested() {
-    bool cancelled = false;
-    DURING
-        cancelled = AVAppCancelRequested();
-    HANDLER
-        cancelled = false;   // a host without a cancel test never cancels
-    END_HANDLER
-    return cancelled;
-}
 
 void DispatchPendingMessages() {
     win::MSG msg;

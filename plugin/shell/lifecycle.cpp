@@ -3,8 +3,11 @@
 #include "plugin/highlighting/search_command.h"
 #include "plugin/host/binding.h"
 #include "plugin/inking/commands.h"
+#include "plugin/recognition/ink_to_text.h"
+#include "plugin/settings/setting_by_name.h"
 #include "plugin/settings/settings_file.h"
 #include "plugin/shell/commands_ui.h"
+#include "platform/win/scripted_settings.h"
 
 namespace scribova {
 
@@ -24,10 +27,13 @@ ASBool PluginStartup() {
     RegisterDocViewClosing();
     SetUpHighlightToolbar();
     highlighting::RegisterSearchBatchCommand();
+    RegisterInkToTextBatchCommand();
+    win::SetSettingHandler(ApplySettingByName);
     return true;
 }
 
 ASBool PluginShutdown() {
+    win::SetSettingHandler({});
     UnregisterPenNotifications();
     DestroyPenToolbarButtons();
     DestroyAllCaptures();

@@ -7,17 +7,12 @@
 #include "plugin/inking/commands.h"
 #include "plugin/inking/notifications.h"
 #include "plugin/preferences/commands.h"
-#include "plugin/recognition/commands.h"
 #include "plugin/shell/pending_note.h"
 
 namespace scribova {
 
 // ---- plugin/commands/commands.h
 void FlattenInkAnnotations(void*) { ShowNotAvailableNote(); }
-
-// ---- plugin/recognition/commands.h
-void ConvertInkToTextCurrentPage(void*) { ShowNotAvailableNote(); }
-void ConvertInkToTextAllPages(void*) { ShowNotAvailableNote(); }
 
 // ---- plugin/highlighting/commands.h
 void HighlightBySearch(void*) { ShowNotAvailableNote(); }

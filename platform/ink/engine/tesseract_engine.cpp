@@ -1,0 +1,424 @@
+// The handwriting reader over Tesseract 5. Lines come from the ink's own
+// geometry; each line is drawn at a size Tesseract reads well and read as one
+// line of text, and the word boxes it returns are mapped back to strokes.
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <numeric>
+#include <unistd.h>
+
+#include "platform/ink/recognition_engine.h"
+
+namespace win::ink {
+namespace {
+
+// Ink units per millimetre.
+constexpr double kUnitsPerMm = 100.0;
+// Drawing size: the typical stroke of a line is drawn this many pixels high,
+// about 4 pixels per millimetre for writing of an ordinary size, and never
+// below 2 or above 12 pixels per millimetre.
+constexpr double kTypicalStrokePixels = 26.0;
+constexpr double kMinPixelsPerMm = 2.0;
+constexpr double kMaxPixelsPerMm = 12.0;
+// Pen width relative to the typical stroke: 0.6 mm at ordinary sizes.
+constexpr double kPenToStroke = 0.09;
+constexpr double kMinPenPixels = 2.0;
+// Margins around a drawn line (pixels): Tesseract needs white around text.
+constexpr int kLineMargin = 12;
+constexpr int kRawLineMargin = 5;
+// Below this share of ink inside the word boxes, the line is read again
+// without Tesseract's own layout analysis.
+constexpr double kMinInkCovered = 0.90;
+
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double Height() const { return bottom - top; }
+    double Width() const { return right - left; }
+};
+
+Box BoundsOf(const EngineStroke& stroke) {
+    Box b{double(stroke.front().x), double(stroke.front().y), double(stroke.front().x), double(stroke.front().y)};
+    for (const EnginePoint& p : stroke) {
+        b.left = std::min(b.left, double(p.x)), b.right = std::max(b.right, double(p.x));
+        b.top = std::min(b.top, double(p.y)), b.bottom = std::max(b.bottom, double(p.y));
+    }
+    return b;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// ---- Lines from the ink's geometry ---------------------------------------------
+
+// The typical height of the strokes that carry letters: dots, commas and
+// short dashes are left out by taking the median of the taller half.
+double TypicalStrokeHeight(const std::vector<Box>& boxes, const std::vector<int>& which) {
+    std::vector<double> heights;
+    for (int i : which) heights.push_back(boxes[i].Height());
+    if (heights.empty()) return 0;
+    std::sort(heights.begin(), heights.end());
+    std::vector<double> upper(heights.begin() + heights.size() / 2, heights.end());
+    return Median(upper);
+}
+
+// Groups strokes into lines. The letter strokes (not dots) of a line share a
+// band around their baseline: the bands of strokes, each shrunk at top and
+// bottom so that ascenders and descenders do not bridge lines, are merged
+// where they overlap. Small strokes then join the nearest line.
+std::vector<std::vector<int>> SplitLines(const std::vector<Box>& boxes, double typical) {
+    std::vector<int> all(boxes.size());
+    std::iota(all.begin(), all.end(), 0);
+    if (typical <= 0) return {all};
+    struct Band {
+        double top, bottom;
+        std::vector<int> strokes;
+    };
+    std::vector<int> letters, marks;
+    for (int i : all) (boxes[i].Height() >= 0.4 * typical ? letters : marks).push_back(i);
+    if (letters.empty()) return {all};
+    std::sort(letters.begin(), letters.end(), [&](int a, int b) {
+        return boxes[a].top + boxes[a].bottom < boxes[b].top + boxes[b].bottom;
+    });
+    std::vector<Band> bands;
+    for (int i : letters) {
+        const Box& b = boxes[i];
+        // A stroke much taller than the typical one (a long descender or a
+        // loop) counts with its middle only.
+        const double shrink = std::max(0.2 * b.Height(), (b.Height() - 1.2 * typical) / 2);
+        const double top = b.top + shrink, bottom = b.bottom - shrink;
+        if (!bands.empty() && top <= bands.back().bottom) {
+            bands.back().bottom = std::max(bands.back().bottom, bottom);
+            bands.back().strokes.push_back(i);
+        } else {
+            bands.push_back({top, bottom, {i}});
+        }
+    }
+    for (int i : marks) {
+        const double middle = (boxes[i].top + boxes[i].bottom) / 2;
+        size_t best = 0;
+        double bestDistance = INFINITY;
+        for (size_t k = 0; k < bands.size(); ++k) {
+            // A mark above a band (the dot of an i) belongs to it more than
+            // one the same distance below (where the next line's dots are).
+            const double d = middle < bands[k].top      ? (bands[k].top - middle)
+                             : middle > bands[k].bottom ? 1.5 * (middle - bands[k].bottom)
+                                                        : 0;
+            if (d < bestDistance) bestDistance = d, best = k;
+        }
+        bands[best].strokes.push_back(i);
+    }
+    std::vector<std::vector<int>> lines;
+    for (Band& band : bands) {
+        std::sort(band.strokes.begin(), band.strokes.end());
+        lines.push_back(std::move(band.strokes));
+    }
+    return lines;
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+struct Bitmap {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;  // 8-bit gray, 255 white
+};
+
+// Maps ink units to the pixels of one line's bitmap.
+struct LineFrame {
+    double scale = 0;  // pixels per ink unit
+    double originX = 0, originY = 0;
+    int margin = 0;
+    double X(double x) const { return (x - originX) * scale + margin; }
+    double Y(double y) const { return (y - originY) * scale + margin; }
+};
+
+// An antialiased round pen of radius r along segment a-b.
+void DrawSegment(Bitmap& bitmap, double ax, double ay, double bx, double by, double r) {
+    const int x0 = std::max(0, int(std::floor(std::min(ax, bx) - r - 1)));
+    const int x1 = std::min(bitmap.width - 1, int(std::ceil(std::max(ax, bx) + r + 1)));
+    const int y0 = std::max(0, int(std::floor(std::min(ay, by) - r - 1)));
+    const int y1 = std::min(bitmap.height - 1, int(std::ceil(std::max(ay, by) + r + 1)));
+    const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const double px = x + 0.5 - ax, py = y + 0.5 - ay;
+            const double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+            const double d = std::hypot(px - t * dx, py - t * dy);
+            const double cover = std::clamp(r + 0.5 - d, 0.0, 1.0);
+            if (cover <= 0) continue;
+            unsigned char& pixel = bitmap.pixels[size_t(y) * bitmap.width + x];
+            pixel = std::min<unsigned char>(pixel, static_cast<unsigned char>(255 * (1 - cover) + 0.5));
+        }
+    }
+}
+
+Bitmap DrawLine(const std::vector<EngineStroke>& strokes, const std::vector<int>& which, const LineFrame& frame,
+                const Box& bounds, double penRadius) {
+    Bitmap bitmap;
+    bitmap.width = int(std::ceil(bounds.Width() * frame.scale)) + 2 * frame.margin + 1;
+    bitmap.height = int(std::ceil(bounds.Height() * frame.scale)) + 2 * frame.margin + 1;
+    bitmap.pixels.assign(size_t(bitmap.width) * bitmap.height, 255);
+    for (int i : which) {
+        const EngineStroke& s = strokes[i];
+        for (size_t k = 0; k < s.size(); ++k) {
+            const EnginePoint& a = s[k];
+            const EnginePoint& b = s[k + 1 < s.size() ? k + 1 : k];
+            DrawSegment(bitmap, frame.X(a.x), frame.Y(a.y), frame.X(b.x), frame.Y(b.y), penRadius);
+        }
+    }
+    return bitmap;
+}
+
+// ---- Reading a line ------------------------------------------------------------------
+
+struct PixelWord {
+    std::string text;
+    double left = 0, right = 0;  // bitmap pixels
+};
+
+std::string Trimmed(const char* text) {
+    std::string s = text ? text : "";
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitmap, int dpi,
+                                 tesseract::PageSegMode mode) {
+    api.SetPageSegMode(mode);
+    api.SetImage(bitmap.pixels.data(), bitmap.width, bitmap.height, 1, bitmap.width);
+    api.SetSourceResolution(dpi);
+    std::vector<PixelWord> words;
+    if (api.Recognize(nullptr) != 0) return words;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) return words;
+    do {
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+        std::string word = Trimmed(text.get());
+        if (!word.empty()) words.push_back({std::move(word), double(left), double(right)});
+    } while (it->Next(tesseract::RIL_WORD));
+    std::sort(words.begin(), words.end(), [](const PixelWord& a, const PixelWord& b) { return a.left < b.left; });
+    // Neighbouring boxes that overlap are cut where the overlap's middle is.
+    for (size_t k = 1; k < words.size(); ++k) {
+        if (words[k].left < words[k - 1].right) {
+            const double cut = (words[k].left + words[k - 1].right) / 2;
+            words[k - 1].right = cut;
+            words[k].left = cut;
+        }
+    }
+    return words;
+}
+
+// Share of the ink's pixels whose column lies inside a word box.
+double InkCovered(const Bitmap& bitmap, const std::vector<PixelWord>& words) {
+    size_t ink = 0, inside = 0;
+    for (int x = 0; x < bitmap.width; ++x) {
+        size_t column = 0;
+        for (int y = 0; y < bitmap.height; ++y) column += bitmap.pixels[size_t(y) * bitmap.width + x] < 128;
+        if (column == 0) continue;
+        ink += column;
+        for (const PixelWord& w : words) {
+            if (x + 0.5 >= w.left && x + 0.5 <= w.right) {
+                inside += column;
+                break;
+            }
+        }
+    }
+    return ink ? double(inside) / double(ink) : 1.0;
+}
+
+// Gives each stroke to the word whose box holds most of its points (nearest
+// box for points outside all), then folds words no stroke chose into their
+// nearest neighbour, so that every word has ink and all ink has a word.
+std::vector<EngineWord> AssignStrokes(const std::vector<EngineStroke>& strokes, const std::vector<int>& which,
+                                      const LineFrame& frame, std::vector<PixelWord> words) {
+    std::vector<std::vector<int>> owned(words.size());
+    for (int i : which) {
+        std::vector<size_t> votes(words.size(), 0);
+        for (const EnginePoint& p : strokes[i]) {
+            const double x = frame.X(p.x);
+            size_t best = 0;
+            double bestDistance = INFINITY;
+            for (size_t k = 0; k < words.size(); ++k) {
+                const double d = x < words[k].left ? words[k].left - x : x > words[k].right ? x - words[k].right : 0;
+                if (d < bestDistance) bestDistance = d, best = k;
+            }
+            ++votes[best];
+        }
+        owned[std::max_element(votes.begin(), votes.end()) - votes.begin()].push_back(i);
+    }
+    std::vector<EngineWord> out;
+    std::string pending;  // text of inkless words waiting for a word with ink
+    for (size_t k = 0; k < words.size(); ++k) {
+        if (owned[k].empty()) {
+            if (!out.empty()) out.back().text += " " + words[k].text;
+            else pending += (pending.empty() ? "" : " ") + words[k].text;
+            continue;
+        }
+        EngineWord word{pending.empty() ? words[k].text : pending + " " + words[k].text, owned[k]};
+        pending.clear();
+        std::sort(word.strokes.begin(), word.strokes.end());
+        out.push_back(std::move(word));
+    }
+    return out;
+}
+
+// ---- Tesseract readers ----------------------------------------------------------------
+
+class TempFile {
+public:
+    explicit TempFile(const std::vector<std::string>& lines) {
+        if (lines.empty()) return;
+        char name[] = "/tmp/scribova-words-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) return;
+        close(fd);
+        path_ = name;
+        std::ofstream out(path_);
+        for (const std::string& line : lines) out << line << '\n';
+    }
+    ~TempFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string ReaderKey(const EngineRestriction& r) {
+    std::string key = r.language + '\x1f';
+    for (const std::string& w : r.userWords) key += w + '\x1e';
+    key += '\x1f';
+    for (const std::string& p : r.userPatterns) key += p + '\x1e';
+    return key;
+}
+
+class TesseractEngine final : public RecognitionEngine {
+public:
+    bool Prepare(const EngineRestriction& restriction, std::string& why) override {
+        std::lock_guard lock(mutex_);
+        return Reader(restriction, why) != nullptr;
+    }
+
+    EngineResult Recognize(const std::vector<EngineStroke>& given, long lineHeight,
+                           const EngineRestriction& restriction) override {
+        std::lock_guard lock(mutex_);
+        EngineResult result;
+        std::string why;
+        tesseract::TessBaseAPI* api = Reader(restriction, why);
+        std::vector<EngineStroke> strokes = given;
+        std::vector<int> usable;
+        for (size_t i = 0; i < strokes.size(); ++i) {
+            if (!strokes[i].empty()) usable.push_back(int(i));
+        }
+        if (api == nullptr || usable.empty()) {
+            result.unrecognised = usable;
+            return result;
+        }
+        std::vector<Box> boxes(strokes.size());
+        for (int i : usable) boxes[i] = BoundsOf(strokes[i]);
+        double typical = TypicalStrokeHeight(boxes, usable);
+        if (typical <= 0) typical = double(lineHeight);
+        if (typical <= 0) typical = 5 * kUnitsPerMm;
+        api->SetVariable("tessedit_char_whitelist", restriction.whitelist.c_str());
+        for (const std::vector<int>& line : SplitLines(Subset(boxes, usable), typical)) {
+            std::vector<int> members;
+            for (int k : line) members.push_back(usable[k]);
+            std::sort(members.begin(), members.end());
+            ReadLine(*api, strokes, boxes, members, restriction, result);
+        }
+        std::sort(result.unrecognised.begin(), result.unrecognised.end());
+        return result;
+    }
+
+private:
+    static std::vector<Box> Subset(const std::vector<Box>& boxes, const std::vector<int>& which) {
+        std::vector<Box> out;
+        for (int i : which) out.push_back(boxes[i]);
+        return out;
+    }
+
+    void ReadLine(tesseract::TessBaseAPI& api, const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
+                  const std::vector<int>& members, const EngineRestriction& restriction, EngineResult& result) {
+        Box bounds = boxes[members.front()];
+        for (int i : members) {
+            bounds.left = std::min(bounds.left, boxes[i].left), bounds.right = std::max(bounds.right, boxes[i].right);
+            bounds.top = std::min(bounds.top, boxes[i].top), bounds.bottom = std::max(bounds.bottom, boxes[i].bottom);
+        }
+        const double typical = std::max(1.0, TypicalStrokeHeight(boxes, members));
+        const double pixelsPerMm =
+            std::clamp(kTypicalStrokePixels / typical * kUnitsPerMm, kMinPixelsPerMm, kMaxPixelsPerMm);
+        LineFrame frame{pixelsPerMm / kUnitsPerMm, bounds.left, bounds.top, kLineMargin};
+        const double penRadius = std::max(kMinPenPixels, kPenToStroke * typical * frame.scale) / 2;
+        const int dpi = int(std::lround(pixelsPerMm * 25.4));
+        const tesseract::PageSegMode mode =
+            restriction.singleCharacter ? tesseract::PSM_SINGLE_CHAR : tesseract::PSM_SINGLE_LINE;
+        Bitmap bitmap = DrawLine(strokes, members, frame, bounds, penRadius);
+        std::vector<PixelWord> words = ReadWords(api, bitmap, dpi, mode);
+        if (!restriction.singleCharacter && InkCovered(bitmap, words) < kMinInkCovered) {
+            LineFrame raw = frame;
+            raw.margin = kRawLineMargin;
+            Bitmap rawBitmap = DrawLine(strokes, members, raw, bounds, penRadius);
+            std::vector<PixelWord> rawWords = ReadWords(api, rawBitmap, dpi, tesseract::PSM_RAW_LINE);
+            if (InkCovered(rawBitmap, rawWords) > InkCovered(bitmap, words)) {
+                frame = raw;
+                words = std::move(rawWords);
+            }
+        }
+        if (restriction.singleCharacter && words.size() > 1) {
+            for (size_t k = 1; k < words.size(); ++k) words[0].text += words[k].text;
+            words[0].right = words.back().right;
+            words.resize(1);
+        }
+        if (words.empty()) {
+            result.unrecognised.insert(result.unrecognised.end(), members.begin(), members.end());
+            return;
+        }
+        result.lines.push_back({AssignStrokes(strokes, members, frame, std::move(words)), members});
+    }
+
+    // The reader for the restriction's language and word list, made once.
+    tesseract::TessBaseAPI* Reader(const EngineRestriction& restriction, std::string& why) {
+        const std::string key = ReaderKey(restriction);
+        if (auto found = readers_.find(key); found != readers_.end()) return found->second.get();
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        TempFile words(restriction.userWords), patterns(restriction.userPatterns);
+        std::vector<std::string> names = {"debug_file", "textord_noise_rejrows", "textord_noise_rejwords"};
+        std::vector<std::string> values = {"/dev/null", "0", "0"};
+        if (!words.Path().empty()) names.push_back("user_words_file"), values.push_back(words.Path());
+        if (!patterns.Path().empty()) names.push_back("user_patterns_file"), values.push_back(patterns.Path());
+        if (api->Init(nullptr, restriction.language.c_str(), tesseract::OEM_DEFAULT, nullptr, 0, &names, &values,
+                      false) != 0) {
+            why = "Tesseract has no data for the language '" + restriction.language + "'";
+            return nullptr;
+        }
+        api->SetVariable("textord_noise_rejrows", "0");
+        api->SetVariable("textord_noise_rejwords", "0");
+        return readers_.emplace(key, std::move(api)).first->second.get();
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, std::unique_ptr<tesseract::TessBaseAPI>> readers_;
+};
+
+}  // namespace
+}  // namespace win::ink
+
+extern "C" __attribute__((visibility("default"))) win::ink::RecognitionEngine* ScribovaCreateRecognitionEngine() {
+    return new (std::nothrow) win::ink::TesseractEngine;
+}
