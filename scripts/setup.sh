@@ -10,7 +10,7 @@ PACKAGES=(
   libfreetype-dev libharfbuzz-dev zlib1g-dev libpcre2-dev
   libtesseract-dev tesseract-ocr-eng hershey-fonts-data
   libjemalloc-dev
-  libgtest-dev libgmock-dev qpdf poppler-utils
+  libgtest-dev libgmock-dev qpdf poppler-utils python3-fitz
 )
 
 missing=()

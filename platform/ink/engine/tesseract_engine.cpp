@@ -4,6 +4,7 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -221,6 +222,13 @@ std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitm
     return words;
 }
 
+bool HasLetterOrDigit(const std::string& utf8) {
+    // Bytes from 0x80 belong to characters beyond ASCII: letters of other
+    // scripts count as letters.
+    return std::any_of(utf8.begin(), utf8.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80); });
+}
+
 // Share of the ink's pixels whose column lies inside a word box.
 double InkCovered(const Bitmap& bitmap, const std::vector<PixelWord>& words) {
     size_t ink = 0, inside = 0;
@@ -385,7 +393,9 @@ private:
             words[0].right = words.back().right;
             words.resize(1);
         }
-        if (words.empty()) {
+        // Tesseract reads a stray line as "-" or "|": ink read as marks alone,
+        // without a letter or a digit, is a drawing rather than text.
+        if (std::none_of(words.begin(), words.end(), [](const PixelWord& w) { return HasLetterOrDigit(w.text); })) {
             result.unrecognised.insert(result.unrecognised.end(), members.begin(), members.end());
             return;
         }

@@ -1,0 +1,445 @@
+// Handwriting written with the pen in the real host, converted with "Convert
+// Ink To Text" (or the all-pages command, or the ink2text batch command), and
+// the saved file read back with PyMuPDF and poppler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "recognition_support.h"
+
+using namespace scribova::test;
+
+namespace {
+
+constexpr const char* kNoInk =
+    "alert: Current page(s) does not contain any inking.\nUse inking tools to write anywhere on the page before "
+    "using this function.";
+constexpr const char* kNoText = "alert: No text can be created from inking on the current page.";
+constexpr const char* kNoComponents =
+    "alert: Ink to text conversion failed. Some ink processing components are not available on this computer.";
+
+std::vector<std::vector<std::string>> OnPage(const std::vector<std::vector<std::string>>& records, int page) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& r : records)
+        if (r.size() > 1 && r[1] == std::to_string(page)) out.push_back(r);
+    return out;
+}
+
+std::vector<double> NumbersIn(const std::string& text) {
+    std::vector<double> out;
+    std::string cleaned = text;
+    std::replace_if(cleaned.begin(), cleaned.end(), [](char c) { return c == '[' || c == ']'; }, ' ');
+    std::stringstream in(cleaned);
+    for (double v; in >> v;) out.push_back(v);
+    return out;
+}
+
+// ---- Page text -------------------------------------------------------------------
+
+// The black pen set to page text: the words become page text in the chosen
+// standard font where the ink was, the ink goes, and the red ink of a pen
+// set to "Do Not Convert" stays.
+TEST(InkToText, PageTextReplacesTheInkItCameFrom) {
+    ScratchDir dir;
+    const auto saved = dir / "out.pdf";
+    InkScript s;
+    s.setup = {"setting Pen0.Mode 0", "setting Pen1.Mode 4", "setting TextCase 0", "setting DeleteInk 1",
+               "setting FontName 4", "press TOVR:VellumixRedInk", "write \"keep me\" at 300,200 size 24 hand print"};
+    s.lines = {{"Meet me at 7:30 pm.", 72, 600, 24}, {"Buy milk and eggs", 72, 540, 24}};
+    const HostRun run = RunScript(dir, s.Build(saved));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("alert:"), std::string::npos) << run.out;
+    EXPECT_TRUE(QpdfPasses(saved));
+
+    EXPECT_EQ(PopplerText(saved, 1), "Meet me at 7:30 pm. Buy milk and eggs");
+    const auto spans = OnPage(Readback(saved, "span"), 1);
+    ASSERT_EQ(spans.size(), 2u);
+    for (const auto& span : spans) {
+        EXPECT_EQ(span[3], "Helvetica") << span[2];   // FontName 4: "Arial", the standard Helvetica
+        // Left edge where the ink began; the baseline of the first line near
+        // y 600 (MuPDF measures from the top: 792 - 600 = 192).
+        EXPECT_NEAR(std::stod(span[5]), 72, 4) << span[2];
+    }
+    // The first line's text stands on its ink's baseline (y 600 is 192 from the top).
+    EXPECT_LT(std::stod(spans[0][6]), 792 - 600);
+    EXPECT_GT(std::stod(spans[0][8]), 792 - 600);
+    // Only the red ink is left: the black ink was recognised and deleted.
+    const auto annots = Readback(saved, "annot");
+    ASSERT_FALSE(annots.empty());
+    for (const auto& a : annots) {
+        EXPECT_EQ(a[2], "Ink");
+        EXPECT_EQ(a[5], "[1 0 0]");
+    }
+}
+
+// With "DeleteInk" off, the ink stays beside its text.
+TEST(InkToText, KeepsTheInkWhenAskedTo) {
+    ScratchDir dir;
+    const auto saved = dir / "out.pdf";
+    InkScript s;
+    s.setup = {"setting Pen0.Mode 0", "setting DeleteInk 0"};
+    s.lines = {{"hello", 72, 600, 24}};
+    ASSERT_EQ(RunScript(dir, s.Build(saved)).exitCode, 0);
+    EXPECT_FALSE(Readback(saved, "annot").empty());
+    EXPECT_EQ(PopplerText(saved, 1), "Hello");   // the initial case is title case
+}
+
+// ---- Output modes ---------------------------------------------------------------------
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    const char* subtype;   // the annotation made, "" for none
+    const char* intent;
+    const char* colour;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(OutputModes, EachModeMakesItsOwnKindOfText) {
+    const ModeCase& c = GetParam();
+    ScratchDir dir;
+    const auto saved = dir / "out.pdf";
+    InkScript s;
+    s.setup = {"setting Pen2.Mode " + std::to_string(c.mode), "setting TextCase 0"};
+    s.pen = "TOVR:VellumixBlueInk";
+    s.lines = {{"Call Anna", 100, 500, 24}};
+    const HostRun run = RunScript(dir, s.Build(saved));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(QpdfPasses(saved));
+    const auto annots = Readback(saved, "annot");
+    EXPECT_TRUE(OnPage(Readback(saved, "span"), 1).empty() || c.mode != 4);
+    if (std::string(c.subtype).empty()) {
+        // "Do Not Convert": the ink is untouched and nothing is made.
+        ASSERT_FALSE(annots.empty());
+        for (const auto& a : annots) EXPECT_EQ(a[2], "Ink");
+        EXPECT_NE(run.out.find(kNoInk), std::string::npos) << run.out;
+        return;
+    }
+    ASSERT_EQ(annots.size(), 1u) << run.out;
+    const auto& a = annots[0];
+    EXPECT_EQ(a[2], c.subtype);
+    EXPECT_EQ(a[3], "Call Anna");
+    EXPECT_EQ(a[4], c.intent);
+    if (c.colour[0] != '\0') {
+        EXPECT_EQ(a[5], c.colour);
+    }
+    const auto rect = NumbersIn(a[6]);
+    ASSERT_EQ(rect.size(), 4u);
+    if (c.mode == 3) {
+        // A note 18 x 20 hanging from the top-left corner of the writing.
+        EXPECT_NEAR(rect[0], 100, 4);
+        EXPECT_DOUBLE_EQ(rect[2] - rect[0], 18);
+        EXPECT_DOUBLE_EQ(rect[3] - rect[1], 20);
+        EXPECT_NEAR(rect[3], 500 + 20, 6);
+    } else {
+        EXPECT_NEAR(rect[0], 100, 4);
+        EXPECT_NEAR(rect[1], 500 - 8, 8);   // the box reaches the descenders
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recognition, OutputModes,
+    ::testing::Values(ModeCase{"Typewriter", 1, "FreeText", "FreeTextTypeWriter", "[0 0 1]"},
+                      ModeCase{"TextAnnotation", 2, "FreeText", "null", "[1 1 .6000061]"},
+                      ModeCase{"StickyNote", 3, "Text", "null", "[1 1 .6000061]"},
+                      ModeCase{"DoNotConvert", 4, "", "", ""}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// ---- Text case, font size and grouping -------------------------------------------------------
+
+TEST(InkToText, TextCaseModes) {
+    const struct {
+        int mode;
+        const char* expected;
+    } cases[] = {{0, "Meet me at noon"}, {1, "meet me at noon"}, {2, "MEET ME AT NOON"}, {3, "Meet Me At Noon"}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.setup = {"setting TextCase " + std::to_string(c.mode)};
+        s.lines = {{"Meet me at noon", 72, 600, 24}};
+        ASSERT_EQ(RunScript(dir, s.Build(saved)).exitCode, 0);
+        const auto annots = Readback(saved, "annot");
+        ASSERT_EQ(annots.size(), 1u) << c.mode;
+        EXPECT_EQ(annots[0][3], c.expected) << "TextCase " << c.mode;
+    }
+}
+
+TEST(InkToText, FixedFontSizesHaveAFloorOfFour) {
+    const struct {
+        const char* fixed;
+        int size;
+        double expected;
+    } cases[] = {{"1", 2, 4}, {"1", 18, 18}, {"1", 120, 120}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.setup = {"setting Pen0.Mode 0", std::string("setting UseFixedSizeFont ") + c.fixed,
+                   "setting FontSize " + std::to_string(c.size)};
+        s.lines = {{"note", 72, 300, 24}};
+        ASSERT_EQ(RunScript(dir, s.Build(saved)).exitCode, 0);
+        const auto spans = Readback(saved, "span");
+        ASSERT_EQ(spans.size(), 1u) << c.size;
+        EXPECT_DOUBLE_EQ(std::stod(spans[0][4]), c.expected) << "FontSize " << c.size;
+    }
+}
+
+// Automatic size: the recognised box's height in whole points plus one, and
+// a quarter more; writing twice as large gives text about twice as large.
+TEST(InkToText, AutomaticFontSizeFollowsTheInk) {
+    double sizes[2] = {0, 0};
+    const double written[2] = {20, 40};
+    for (int k = 0; k < 2; ++k) {
+        ScratchDir dir;
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.setup = {"setting Pen0.Mode 0", "setting UseFixedSizeFont 0"};
+        s.lines = {{"Hello", 72, 500, written[k]}};
+        ASSERT_EQ(RunScript(dir, s.Build(saved)).exitCode, 0);
+        const auto spans = Readback(saved, "span");
+        ASSERT_EQ(spans.size(), 1u);
+        sizes[k] = std::stod(spans[0][4]);
+    }
+    EXPECT_GT(sizes[0], 10);
+    EXPECT_NEAR(sizes[1] / sizes[0], 2.0, 0.35) << sizes[0] << " " << sizes[1];
+}
+
+// Words make one text each; lines and paragraphs one text per line.
+TEST(InkToText, TextGroupingDividesByWordsOrLines) {
+    const struct {
+        int grouping;
+        size_t texts;
+    } cases[] = {{0, 5}, {1, 2}, {2, 2}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.setup = {"setting TextGrouping " + std::to_string(c.grouping), "setting TextCase 0"};
+        s.lines = {{"green apples", 72, 600, 24}, {"and ripe pears", 72, 540, 24}};
+        ASSERT_EQ(RunScript(dir, s.Build(saved)).exitCode, 0);
+        const auto annots = Readback(saved, "annot");
+        EXPECT_EQ(annots.size(), c.texts) << "TextGrouping " << c.grouping;
+        std::string all;
+        for (const auto& a : annots) all += (all.empty() ? "" : " ") + a[3];
+        EXPECT_EQ(all, "green apples and ripe pears") << "TextGrouping " << c.grouping;
+    }
+}
+
+// ---- Pages --------------------------------------------------------------------------
+
+// "Convert Ink To Text" converts the pages in view; the all-pages command
+// every page.
+TEST(InkToText, PagesInViewOrAllPages) {
+    const struct {
+        const char* command;
+        bool secondConverted;
+    } cases[] = {{"TOVR:VellumixInk2Text", false}, {"TOVR:VellumixInk2TextPlus", true}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.setup = {"setting TextCase 0", "press TOVR:VellumixBlackInk",
+                   "write \"second page\" at 72,600 size 24 hand print", "view page=1"};
+        s.page = 2;
+        s.lines = {{"first page", 72, 600, 24}};
+        s.command = c.command;
+        ASSERT_EQ(RunScript(dir, s.Build(saved)).exitCode, 0);
+        const auto annots = Readback(saved, "annot");
+        const auto page1 = OnPage(annots, 1), page2 = OnPage(annots, 2);
+        ASSERT_EQ(page1.size(), 1u) << c.command;
+        EXPECT_EQ(page1[0][3], "first page");
+        ASSERT_FALSE(page2.empty()) << c.command;
+        // Unconverted, the page keeps its Ink annotations (one a stroke).
+        for (const auto& a : page2) EXPECT_EQ(a[2], c.secondConverted ? "FreeText" : "Ink") << c.command;
+        if (c.secondConverted) {
+            ASSERT_EQ(page2.size(), 1u);
+            EXPECT_EQ(page2[0][3], "second page");
+        }
+    }
+}
+
+// On a page turned by 90 degrees, page text starts at the right edge of the
+// writing and runs up the page; poppler still reads it.
+TEST(InkToText, RotatedPageText) {
+    ScratchDir dir;
+    const auto saved = dir / "out.pdf";
+    InkScript s;
+    s.page = 3;
+    s.setup = {"setting Pen0.Mode 0", "setting TextCase 0"};
+    s.lines = {{"turn", 200, 400, 24}};
+    const HostRun run = RunScript(dir, s.Build(saved));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(PopplerText(saved, 3), "turn");
+    EXPECT_TRUE(QpdfPasses(saved));
+}
+
+// ---- Alerts ----------------------------------------------------------------------------
+
+TEST(InkToText, AlertsSayWhyNothingWasPlaced) {
+    const struct {
+        const char* name;
+        std::vector<std::string> actions;
+        const char* tessdata;   // TESSDATA_PREFIX for the host, null to keep it
+        const char* alert;
+    } cases[] = {
+        {"HighlighterOnly", {"press TOVR:VellumixYellowInk", "stroke 100,600 400,600"}, nullptr, kNoInk},
+        {"EmptyPage", {}, nullptr, kNoInk},
+        {"ADrawingNotText", {"press TOVR:VellumixBlackInk", "stroke 300,200 300,700"}, nullptr, kNoText},
+        {"NoRecogniserData", {"press TOVR:VellumixBlackInk", "write \"words\" at 72,600 size 24 hand print"},
+         "/nonexistent-tessdata", kNoComponents},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        std::string script = "open " + FixturePath("blank_pages.pdf").string() + "\nview page=1 size=1400x1400\n";
+        for (const auto& a : c.actions) script += a + "\n";
+        script += "press TOVR:VellumixInk2Text\n";
+        if (c.tessdata) setenv("TESSDATA_PREFIX", c.tessdata, 1);
+        const HostRun run = RunScript(dir, script);
+        if (c.tessdata) unsetenv("TESSDATA_PREFIX");
+        ASSERT_EQ(run.exitCode, 0) << c.name << run.out << run.err;
+        EXPECT_NE(run.out.find(c.alert), std::string::npos) << c.name << "\n" << run.out;
+    }
+}
+
+// ---- Form fields ------------------------------------------------------------------------
+
+std::string FieldValue(const std::filesystem::path& file, const std::string& name) {
+    for (const auto& f : Readback(file, "field"))
+        if (f.size() >= 2 && f[1] == name) return f.size() > 2 ? f[2] : "";
+    return "<none>";
+}
+
+// Writing over a text field of a real form fills it; the value shows in
+// poppler's render and no annotation is made.
+TEST(InkToTextForms, FillsTheFieldUnderTheInk) {
+    ScratchDir dir;
+    const auto saved = dir / "out.pdf";
+    InkScript s;
+    s.fixture = "form_english.pdf";
+    s.setup = {"setting TextCase 0"};
+    s.lines = {{"Alice", 270, 618, 24}};
+    const HostRun run = RunScript(dir, s.Build(saved));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(QpdfPasses(saved));
+    EXPECT_EQ(FieldValue(saved, "user"), "Alice");
+    EXPECT_EQ(FieldValue(saved, "job-title"), "");
+    EXPECT_TRUE(Readback(saved, "annot").empty()) << "no FreeText, and the ink is gone";
+    // poppler draws the field's new appearance: dark pixels inside the field.
+    const std::string ppm = (dir / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + saved.string() + "' '" + ppm + "'").c_str()), 0);
+    const std::string data = ReadFile(ppm + ".ppm");
+    int width = 0, height = 0, maxval = 0, consumed = 0;
+    ASSERT_EQ(std::sscanf(data.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed), 3);
+    int dark = 0;
+    for (int y = 792 - 640; y < 792 - 612; ++y)
+        for (int x = 253; x < 536; ++x)
+            dark += static_cast<unsigned char>(data[size_t(consumed) + 1 + (size_t(y) * width + x) * 3]) < 100;
+    EXPECT_GT(dark, 20);
+}
+
+TEST(InkToTextForms, MaxLenReadOnlyAndUtf16Names) {
+    const struct {
+        const char* name;
+        double y;          // baseline of the writing, inside the field
+        const char* text;
+        const char* field;
+        const char* value; // the field's value after conversion
+        bool annotation;   // the text went to the pen instead
+    } cases[] = {
+        {"Plain", 658, "Hello", "plain", "Hello", false},
+        {"MaxLenCuts", 558, "Wonderful", "short", "Wonde", false},
+        {"ReadOnlyLeftAlone", 458, "Hello", "locked", "<none>", true},
+        {"Utf16Name", 358, "Hello", "\xFE\xFF", "<none>", false},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.fixture = "text_fields.pdf";
+        s.setup = {"setting TextCase 0"};
+        s.lines = {{c.text, 170, c.y, 20}};
+        const HostRun run = RunScript(dir, s.Build(saved));
+        ASSERT_EQ(run.exitCode, 0) << c.name << run.out << run.err;
+        EXPECT_TRUE(QpdfPasses(saved)) << c.name;
+        const auto annots = Readback(saved, "annot");
+        EXPECT_EQ(annots.size(), c.annotation ? 1u : 0u) << c.name;
+        if (std::string(c.name) == "Utf16Name") {
+            // The field's name was decoded: the value landed in "Größe".
+            bool found = false;
+            for (const auto& f : Readback(saved, "field")) found |= f.size() > 2 && f[2] == "Hello";
+            EXPECT_TRUE(found) << c.name;
+            continue;
+        }
+        EXPECT_EQ(FieldValue(saved, c.field), c.value) << c.name;
+    }
+}
+
+// ---- Batch command ------------------------------------------------------------------------
+
+TEST(Ink2TextCommand, ConvertsInkInAFileAndSkipsInkOfOtherPrograms) {
+    ScratchDir dir;
+    const auto inked = dir / "inked.pdf";
+    InkScript s;
+    s.page = 2;
+    s.command.clear();
+    s.lines = {{"batch words", 72, 600, 24}};
+    ASSERT_EQ(RunScript(dir, s.Build(inked)).exitCode, 0);
+
+    const auto out = dir / "out.pdf";
+    HostRun run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", inked.string(), "--pages", "2-3", "-o",
+                           out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("ink2text: 2 page(s), 1 unit(s) recognised, 1 text(s) placed"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(QpdfPasses(out));
+    const auto annots = Readback(out, "annot");
+    ASSERT_EQ(annots.size(), 1u);
+    EXPECT_EQ(annots[0][2], "FreeText");
+
+    // Pages outside the range are not touched.
+    run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", inked.string(), "--pages", "1", "-o",
+                   (dir / "none.pdf").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("0 unit(s)"), std::string::npos) << run.out;
+
+    // Ink annotations another program made have no pen behind them.
+    run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", FixturePath("popups.pdf").string(), "-o",
+                   (dir / "other.pdf").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("0 text(s) placed"), std::string::npos) << run.out;
+}
+
+TEST(Ink2TextCommand, RejectsBadArguments) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"ink2text"}, {"ink2text", "a.pdf", "--pages"}, {"ink2text", "a.pdf", "--pages", "3-2"},
+        {"ink2text", "a.pdf", "--pages", "0"}, {"ink2text", "a.pdf", "--bogus"}, {"ink2text", "a.pdf", "b.pdf"}};
+    for (const auto& args : cases) {
+        const HostRun run = RunHost(args);
+        EXPECT_EQ(run.exitCode, 2) << args.size() << run.err;
+    }
+}
+
+// ---- The setting action -----------------------------------------------------------------------
+
+TEST(SettingAction, RefusesWhatTheSettingsModelRefuses) {
+    const std::vector<std::string> refused = {"setting TextCase 7",    "setting FontSize 1",  "setting Pen4.Mode x",
+                                              "setting Pen99.Mode 0",  "setting Nonsense 1",  "setting DeleteInk maybe",
+                                              "setting Pen0.Color 0x1000000", "setting TextCase"};
+    for (const std::string& line : refused) {
+        ScratchDir dir;
+        const HostRun run = RunScript(dir, line + "\n");
+        EXPECT_NE(run.exitCode, 0) << line << "\n" << run.out << run.err;
+    }
+    ScratchDir dir;
+    const HostRun run = RunScript(dir, "setting WordList \"alpha|beta\"\nsetting Factoid WORDLIST\nsetting Pen0.Color 0xFF0000\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Helpers of the handwriting-recognition tests: scripts that write with the
+// pen and convert, run in the real host on copies of fixtures, and the saved
+// file read back with PyMuPDF (readback.py) and poppler.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_host.h"
+
+namespace scribova::test {
+
+inline HostRun RunScript(const ScratchDir& dir, const std::string& script) {
+    return RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+}
+
+inline std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+inline std::vector<std::string> Split(const std::string& line, char sep) {
+    std::vector<std::string> parts;
+    std::stringstream in(line);
+    for (std::string part; std::getline(in, part, sep);) parts.push_back(part);
+    return parts;
+}
+
+// Records of readback.py whose first field is kind ("span", "annot", "field").
+inline std::vector<std::vector<std::string>> Readback(const std::filesystem::path& file, const std::string& kind) {
+    const std::string script = std::string(SCRIBOVA_SOURCE_DIR) + "/tests/recognition/readback.py";
+    std::vector<std::vector<std::string>> records;
+    std::stringstream lines(Capture("/usr/bin/python3 '" + script + "' '" + file.string() + "' 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        auto parts = Split(line, '|');
+        if (!parts.empty() && parts[0] == kind) records.push_back(parts);
+    }
+    return records;
+}
+
+// What poppler's pdftotext extracts from page (from 1), blanks collapsed.
+inline std::string PopplerText(const std::filesystem::path& file, int page) {
+    const std::string raw = Capture("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                    file.string() + "' - 2>/dev/null");
+    std::string out;
+    for (char c : raw) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+        if (blank) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+inline ::testing::AssertionResult QpdfPasses(const std::filesystem::path& file) {
+    const std::string log = Capture("qpdf --check '" + file.string() + "' 2>&1; echo status=$?");
+    if (log.find("status=0") != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << log;
+}
+
+// A script that opens a fixture on page, runs the setup lines, writes each
+// text with the pen in hand and then presses the command.
+struct InkScript {
+    std::string fixture = "blank_pages.pdf";
+    int page = 1;
+    std::vector<std::string> setup;       // settings, view changes
+    std::string pen = "TOVR:VellumixBlackInk";
+    struct Line {
+        std::string text;
+        double x, y, size;
+        std::string hand = "print";
+    };
+    std::vector<Line> lines;
+    std::string command = "TOVR:VellumixInk2Text";
+
+    std::string Build(const std::filesystem::path& saved) const {
+        std::ostringstream s;
+        s << "open " << FixturePath(fixture).string() << "\n"
+          << "view page=" << page << " size=1400x1400 zoom=1\n";
+        for (const std::string& line : setup) s << line << "\n";
+        s << "press " << pen << "\n";
+        for (const Line& l : lines)
+            s << "write \"" << l.text << "\" at " << l.x << "," << l.y << " size " << l.size << " hand " << l.hand << "\n";
+        if (!command.empty()) s << "press " << command << "\n";
+        s << "save " << saved.string() << "\n";
+        return s.str();
+    }
+};
+
+}  // namespace scribova::test
