@@ -14,9 +14,10 @@
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/inking/path_objects.h"
 #include "plugin/recognition/commands.h"
+#include "plugin/recognition/recognition_values.h"
 #include "plugin/recognition/text_placement.h"
 #include "plugin/settings/settings.h"
-#include "plugin/shell/binding.h"
+#include "plugin/host/binding.h"
 #include "sdk/except.h"
 #include "sdk/text.h"
 
@@ -26,8 +27,6 @@ namespace {
 using win::ComPtr;
 using win::LONG;
 
-constexpr ASInt32 kInkScale = 25;
-constexpr LONG kMaxWholePoints = 32767;
 
 ASAtom Atom(const char* name) { return ASAtomFromString(name); }
 
@@ -195,46 +194,9 @@ bool SegmentOf(win::IInkDivisionUnit* unit, ASFixed cropTop, ASInt32 rotation, T
 
 }  // namespace
 
-// ---- Coordinates and colours ----------------------------------------------------------
 
-ASInt32 ToInkSpace(ASFixed value, ASInt32 scale) {
-    const std::int64_t whole = (std::int64_t(value) + 0x8000) >> 16;
-    return ASInt32(whole * scale);
-}
 
-ASFixed InkEdgeToFixed(LONG value) {
-    const LONG q = value / kInkScale;
-    if (q < -kMaxWholePoints) return ASFixed(INT32_MIN);
-    if (q > kMaxWholePoints) return ASFixed(INT32_MAX);
-    return ASFixed(std::uint32_t(q) << 16);
-}
 
-ASFixedRect InkBoxToPage(LONG left, LONG top, LONG right, LONG bottom, ASFixed cropTop) {
-    // Saturating too: a crop top near the range's end must not wrap.
-    auto below = [cropTop](LONG v) {
-        const std::int64_t y = std::int64_t(cropTop) - std::int64_t(InkEdgeToFixed(v));
-        return ASFixed(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
-    };
-    return ASFixedRect{InkEdgeToFixed(left), below(top), InkEdgeToFixed(right), below(bottom)};
-}
-
-ASUns32 WindowsColorOf(const ColorValue& colour) {
-    auto channel = [](double v) { return ASUns32(std::clamp(v, 0.0, 1.0) * 255.0) & 0xFF; };
-    auto f = [&](int i) { return double(colour.value[size_t(i)]) / 65536.0; };
-    double r = 0, g = 0, b = 0;
-    switch (colour.space) {
-        case kColorGray: r = g = b = f(0); break;
-        case kColorCMYK: {
-            const double k = f(3);
-            r = 1 - ((1 - k) * f(0) + k);
-            g = 1 - ((1 - k) * f(1) + k);
-            b = 1 - ((1 - k) * f(2) + k);
-            break;
-        }
-        default: r = f(0), g = f(1), b = f(2); break;
-    }
-    return MakeColor(ASUns8(channel(r)), ASUns8(channel(g)), ASUns8(channel(b)));
-}
 
 bool AddInkStroke(win::IInkDisp* ink, win::IInkStrokes* strokes, ASInt32 penId, const ColorValue& colour,
                   const std::vector<ASFixedPoint>& points, ASInt32 scale, const ASFixedRect& cropBox, LONG& size) {

@@ -54,14 +54,4 @@ void RegisterInkToTextBatchCommand();
 bool AddInkStroke(win::IInkDisp* ink, win::IInkStrokes* strokes, ASInt32 penId, const ColorValue& colour,
                   const std::vector<ASFixedPoint>& points, ASInt32 scale, const ASFixedRect& cropBox, win::LONG& size);
 
-// Recognition ink space: x = scale * n(x), y = scale * n(cropTop - y), with
-// n the nearest whole point (halves upward).
-ASInt32 ToInkSpace(ASFixed value, ASInt32 scale);
-// An ink-space box edge back to page space: value / 25 truncated, saturating
-// to the fixed-point range beyond 32767 points.
-ASFixed InkEdgeToFixed(win::LONG value);
-ASFixedRect InkBoxToPage(win::LONG left, win::LONG top, win::LONG right, win::LONG bottom, ASFixed cropTop);
-// The Windows colour of a host colour (gray, RGB or CMYK).
-ASUns32 WindowsColorOf(const ColorValue& colour);
-
 }  // namespace scribova

@@ -24,16 +24,6 @@ struct TEXT_SEGMENT {
     ASInt32 rotation = 0;    // page rotation in degrees
 };
 
-// Intersection over the smaller area; 0 apart (touching counts as meeting),
-// 1 when either rectangle is degenerate.
-double OverlapRatio(const ASFixedRect& a, const ASFixedRect& b);
-
-// Text case modes of the "TextCase" setting, on 8-bit ANSI text.
-std::string ApplyTextCase(const std::string& text, ASInt32 textCase);
-
-// The font size for recognised ink of height h (16.16) under the settings.
-ASInt32 RecognizedFontSize(ASFixed height, bool fixedSize, ASInt32 fontSize);
-
 bool PlaceRecognizedText(CAcrobatDoc& doc, CAcrobatPage& page, const std::vector<TEXT_SEGMENT>& segments);
 // The same, answering whether the text went anywhere (false when no field
 // took it and no pen has the ink's colour or the pen converts to nothing).
@@ -43,13 +33,5 @@ bool FillFormFieldFromInk(CAcrobatDoc& doc, const ASFixedRect& rect, PDAnnot ann
 bool SetFieldValues(CAcrobatDoc& doc, const std::map<std::string, std::string>& values, ASInt32& count,
                     ASInt32 readOnlyMode);
 bool DeleteRecognizedInk(CAcrobatPage& page, const std::vector<ASFixedRect>& rects);
-
-// A field's name from the bytes of its "T" string: UTF-16 (with a byte-order
-// mark) decoded, otherwise the bytes up to the first zero byte.
-std::string FieldNameFromBytes(const std::string& bytes);
-// The script that sets check boxes and radio buttons of an XFA form by name.
-std::string BuildFormScript(const std::map<std::string, std::string>& values);
-// text as the inside of a double-quoted script string literal.
-std::string EscapeScriptString(const std::string& text);
 
 }  // namespace scribova
