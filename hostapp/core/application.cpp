@@ -1,5 +1,6 @@
 #include "hostapp/core/application.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -60,6 +61,10 @@ void StartApplication(const HostOptions& options) {
     current = options;
     if (current.pluginDir.empty()) current.pluginDir = ExecutableFolder().parent_path() / "plugins";
     ConfigurePlatform(current);
+    // Past a file-size limit (a quota, a full small volume) the kernel kills
+    // a writer that does not ignore SIGXFSZ; ignored, the write fails and the
+    // host reports it, leaving the old file in place.
+    ::signal(SIGXFSZ, SIG_IGN);
     ConfigureTables(current);
     ResetUserInterface();
     CreateMainWindow(current.appName);

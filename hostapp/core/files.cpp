@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -69,10 +70,10 @@ ASErrorCode ErrnoToError(int err, ASErrorCode fallback) {
     }
 }
 
-void DropTemp(ASFileRec_& f) {
-    if (f.temp.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove(f.temp, ec);
+void DropTemp(ASFileRec_& f) { f.replacement.reset(); }
+
+void ReportWriteFailure(const std::string& error) {
+    std::fprintf(stderr, "scribova-host: %s (the file there is unchanged)\n", error.c_str());
 }
 
 }  // namespace
@@ -135,17 +136,21 @@ ASErrorCode OpenFile(ASPathName path, ASFileMode mode, ASFile* file) {
     if (mode & ASFILE_WRITE) {
         const bool exists = std::filesystem::exists(p, ec);
         if (!exists && !(mode & ASFILE_CREATE)) return fileErrNotFound;
-        if (std::filesystem::is_directory(p, ec)) return fileErrOpenFailed;
-        std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
-        const int fd = mkstemp(temp.data());
-        if (fd < 0) return ErrnoToError(errno, fileErrOpenFailed);
-        rec->temp = temp;
-        rec->fp = fdopen(fd, "w+b");
+        auto replacement = std::make_unique<ReplacementFile>();
+        std::string error;
+        if (!replacement->Begin(p, error)) {
+            const int err = errno;
+            ReportWriteFailure(error);
+            return ErrnoToError(err, fileErrOpenFailed);
+        }
+        const int fd = dup(replacement->Descriptor());
+        rec->fp = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
         if (rec->fp == nullptr) {
-            close(fd);
-            DropTemp(*rec);
+            ReportWriteFailure(SaveErrorText(p, std::strerror(errno)));
+            if (fd >= 0) close(fd);
             return fileErrOpenFailed;
         }
+        rec->replacement = std::move(replacement);
     } else if (mode & ASFILE_READ) {
         if (std::filesystem::is_directory(p, ec)) return fileErrOpenFailed;
         rec->fp = std::fopen(p.c_str(), "rb");
@@ -162,21 +167,23 @@ ASErrorCode CloseFile(ASFile file) {
     for (auto& [handle, stream] : Streams().live)
         if (stream->file == file) stream->file = nullptr;
     ASErrorCode result = genErrNoError;
-    if (!f.temp.empty()) {
-        // Durable before visible: flush to disk, then rename over the old file.
-        const bool flushed = std::fflush(f.fp) == 0 && fsync(fileno(f.fp)) == 0;
+    if (f.replacement != nullptr) {
+        // Durable before visible: the replacement syncs, then renames over the old file.
+        const bool flushed = std::fflush(f.fp) == 0;
+        const int flushError = errno;
         const bool closed = std::fclose(f.fp) == 0;
-        std::error_code ec;
+        std::string error;
         if (f.failed || !flushed || !closed) {
-            result = fileErrWrite;
-            DropTemp(f);
-        } else {
-            std::filesystem::rename(f.temp, f.path, ec);
-            if (ec) {
-                result = fileErrWrite;
-                DropTemp(f);
-            }
+            const int err = f.writeError != 0 ? f.writeError : flushError;
+            error = SaveErrorText(f.path, err != 0 ? std::strerror(err) : "the file could not be written");
+        } else if (f.replacement->Commit(error)) {
+            error.clear();
         }
+        if (!error.empty()) {
+            result = fileErrWrite;
+            ReportWriteFailure(error);
+        }
+        DropTemp(f);
     } else if (std::fclose(f.fp) != 0) {
         result = fileErrGeneral;
     }
@@ -186,7 +193,7 @@ ASErrorCode CloseFile(ASFile file) {
 
 ASStm OpenStream(ASFile file, bool writing) {
     ASFileRec_& f = CheckedFile(file);
-    if (writing != !f.temp.empty()) ASRaise(fileErrOpenFailed);   // a stream matches its file's mode
+    if (writing != (f.replacement != nullptr)) ASRaise(fileErrOpenFailed);   // a stream matches its file's mode
     auto rec = std::make_unique<ASStmRec_>();
     rec->file = file;
     rec->writing = writing;
@@ -199,7 +206,10 @@ void CloseStream(ASStm stream) {
     ASStmRec_& s = CheckedStream(stream);
     if (s.file != nullptr) {
         ASFileRec_& f = CheckedFile(s.file);
-        if (s.writing && std::fflush(f.fp) != 0) f.failed = true;
+        if (s.writing && std::fflush(f.fp) != 0) {
+            f.failed = true;
+            f.writeError = errno;
+        }
         --f.openStreams;
     }
     Streams().live.erase(stream);
@@ -221,6 +231,7 @@ ASInt32 WriteStream(ASStm stream, const void* buffer, size_t bytes) {
     const size_t n = bytes == 0 ? 0 : std::fwrite(buffer, 1, std::min<size_t>(bytes, 0x7FFFFFFF), f.fp);
     if (n != bytes) {
         f.failed = true;
+        f.writeError = errno;
         ASRaise(fileErrWrite);
     }
     return static_cast<ASInt32>(n);

@@ -7,15 +7,18 @@
 //
 // Writing is atomic: a file opened for writing is written beside its final
 // name and renamed over it when it is closed, so a failed or interrupted
-// write leaves the old file intact. Opening for writing starts the content
-// afresh.
+// write leaves the old file intact (hostapp/core/safe_write.h). Opening for
+// writing starts the content afresh. A write that fails is reported on the
+// standard error with the file's path and the reason.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hostapp/core/safe_write.h"
 #include "sdk/types.h"
 
 struct ASFileSysRec_ {
@@ -28,10 +31,11 @@ struct ASPathNameRec_ {
 
 struct ASFileRec_ {
     std::filesystem::path path;      // final name
-    std::filesystem::path temp;      // where writing goes until close (empty for reading)
+    std::unique_ptr<hostapp::ReplacementFile> replacement;   // where writing goes until close (null for reading)
     std::FILE* fp = nullptr;
     ASFileMode mode = 0;
     bool failed = false;             // a write failed: close must not replace the file
+    int writeError = 0;              // errno of the failed write
     int openStreams = 0;
 };
 
