@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hostapp/cli/registry.h"
+#include "hostapp/pdf/model.h"
 #include "hostapp/tables/impl.h"
 
 namespace cli {
@@ -11,9 +12,12 @@ namespace cli {
 // Runs body; a host error becomes a RunError "<what>: <the error's text>".
 template <typename Body>
 auto WithDocErrors(const std::string& what, Body&& body) {
+    hostapp::pdf::SetErrorDetail({});
     try {
         return body();
     } catch (const sdk::HostError& e) {
+        // The host's own words where it has them (a failed save names the path and the reason).
+        if (!hostapp::pdf::ErrorDetail().empty()) throw RunError(what + ": " + hostapp::pdf::ErrorDetail());
         char text[256];
         throw RunError(what + ": " + hostimpl::ASGetErrorString(e.code, text, sizeof text));
     }

@@ -1,9 +1,11 @@
 #include "hostapp/pdf/model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "hostapp/core/safe_write.h"
 #include "hostapp/pdf/content.h"
 
 PDDocRec_::~PDDocRec_() {
@@ -17,6 +19,8 @@ PDDocRec_::~PDDocRec_() {
 }
 
 namespace hostapp::pdf {
+using hostapp::ReplacementFile;
+using hostapp::SaveErrorText;
 namespace {
 
 std::vector<std::unique_ptr<PDDocRec_>>& OpenDocs() {
@@ -36,6 +40,163 @@ int NormalisedRotation(int rotate) {
     rotate %= 360;
     if (rotate < 0) rotate += 360;
     return (rotate / 90) * 90;   // anything not a multiple of 90 rounds down
+}
+
+// Whether text starts with "NUM GEN obj" for this object.
+bool HeadsObject(const char* text, int num) {
+    const char* p = text;
+    auto skipSpace = [&p] {
+        while (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t' || *p == '\f') ++p;
+    };
+    auto number = [&p](long& out) {
+        if (*p < '0' || *p > '9') return false;
+        out = 0;
+        while (*p >= '0' && *p <= '9' && out < 100000000) out = out * 10 + (*p++ - '0');
+        return true;
+    };
+    long n = 0, gen = 0;
+    skipSpace();
+    if (!number(n) || n != num) return false;
+    skipSpace();
+    if (!number(gen)) return false;
+    skipSpace();
+    return std::strncmp(p, "obj", 3) == 0;
+}
+
+// Inside a guard: the first object that the cross-reference table does not
+// lead to (an offset where the object is not, or an object stream that is
+// not one), or 0. Reads a few bytes per object; parses nothing.
+int FirstMisplacedObject(fz_context* ctx, pdf_document* doc) {
+    const int len = pdf_xref_len(ctx, doc);
+    char head[48];
+    for (int num = 1; num < len; ++num) {
+        pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, num);
+        if (e == nullptr || e->obj != nullptr) continue;   // unset, or read already
+        if (e->type == 'o') {
+            pdf_xref_entry* holder = e->ofs > 0 && e->ofs < len ? pdf_get_xref_entry(ctx, doc, static_cast<int>(e->ofs)) : nullptr;
+            if (holder == nullptr || holder->type != 'n') return num;
+            continue;
+        }
+        if (e->type != 'n' || e->ofs <= 0) continue;
+        if (e->ofs >= doc->file_size) return num;
+        fz_seek(ctx, doc->file, e->ofs, SEEK_SET);
+        const size_t n = fz_read(ctx, doc->file, reinterpret_cast<unsigned char*>(head), sizeof head - 1);
+        head[n] = '\0';
+        if (!HeadsObject(head, num)) return num;
+    }
+    return 0;
+}
+
+// Loads a misplaced object, so that MuPDF rebuilds the table now rather
+// than at some later first read, after the user's changes.
+void RepairNow(pdf_document* doc, int num) {
+    TryGuard([&](fz_context* ctx) { pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num)); });
+}
+
+// Keys a page inherits from the page tree nodes above it.
+pdf_obj* const kInheritable[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)};
+
+// One page tree node on the walk: the node, the next kid to visit and the
+// pages found before it.
+struct TreeStep {
+    pdf_obj* node;
+    int nextKid;
+    int pagesBefore;
+};
+
+// Inside a guard: walks the page tree depth first, as MuPDF finds pages,
+// without entering a node twice (a tree that loops). Pages go to leaves when
+// it is not null; with fix, each page is taken once and takes the inheritable
+// values of the nodes above it. Answers whether every node's /Count matches the pages
+// below it and no node was met twice.
+bool WalkPageTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, pdf_obj* leaves, bool fix) {
+    const int len = pdf_xref_len(ctx, doc);
+    unsigned char* entered = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(len) + 1, 1));
+    int capacity = 64, depth = 0, pages = 0;
+    TreeStep* stack = nullptr;
+    bool sound = true;
+    fz_try(ctx) {
+        stack = static_cast<TreeStep*>(fz_malloc(ctx, sizeof(TreeStep) * static_cast<size_t>(capacity)));
+        stack[depth++] = TreeStep{root, 0, 0};
+        if (pdf_is_indirect(ctx, root) && pdf_to_num(ctx, root) < len) entered[pdf_to_num(ctx, root)] = 1;
+        while (depth > 0) {
+            TreeStep& top = stack[depth - 1];
+            pdf_obj* kids = pdf_dict_get(ctx, top.node, PDF_NAME(Kids));
+            if (top.nextKid >= pdf_array_len(ctx, kids)) {
+                if (pdf_dict_get_int(ctx, top.node, PDF_NAME(Count)) != pages - top.pagesBefore) sound = false;
+                --depth;
+                continue;
+            }
+            pdf_obj* kid = pdf_array_get(ctx, kids, top.nextKid++);
+            if (!pdf_is_dict(ctx, kid)) {
+                sound = false;
+                continue;
+            }
+            if (pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids)))) {
+                const int num = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
+                if (num > 0 && num < len && entered[num]) {
+                    sound = false;   // the tree loops here
+                    continue;
+                }
+                if (num > 0 && num < len) entered[num] = 1;
+                if (depth == capacity) {
+                    capacity *= 2;
+                    stack = static_cast<TreeStep*>(fz_realloc(ctx, stack, sizeof(TreeStep) * static_cast<size_t>(capacity)));
+                }
+                stack[depth++] = TreeStep{kid, 0, pages};
+                continue;
+            }
+            if (fix) {
+                // A page met twice (through the loop) is kept once.
+                const int num = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
+                if (num > 0 && num < len && entered[num]) continue;
+                if (num > 0 && num < len) entered[num] = 1;
+            }
+            ++pages;
+            if (leaves != nullptr) pdf_array_push(ctx, leaves, kid);
+            if (fix) {
+                for (pdf_obj* key : kInheritable) {
+                    if (pdf_dict_get(ctx, kid, key) != nullptr) continue;
+                    for (int up = depth - 1; up >= 0; --up) {
+                        pdf_obj* value = pdf_dict_get(ctx, stack[up].node, key);
+                        if (value == nullptr) continue;
+                        pdf_dict_put(ctx, kid, key, value);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_free(ctx, stack);
+        fz_free(ctx, entered);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return sound;
+}
+
+// A page tree whose counts lie or that loops makes MuPDF count pages that
+// are not there (a two-page file claiming two billion) or walk in circles.
+// Such a tree is rebuilt as one node holding the pages found, each keeping
+// what it inherited. Answers whether it was rebuilt.
+bool RebuildBrokenPageTree(pdf_document* doc) {
+    bool rebuilt = false;
+    TryGuard([&](fz_context* ctx) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        if (!pdf_is_dict(ctx, root) || WalkPageTree(ctx, doc, root, nullptr, false)) return;
+        pdf_obj* leaves = pdf_new_array(ctx, doc, 16);
+        fz_try(ctx) {
+            WalkPageTree(ctx, doc, root, leaves, true);
+            const int n = pdf_array_len(ctx, leaves);
+            for (int i = 0; i < n; ++i) pdf_dict_put(ctx, pdf_array_get(ctx, leaves, i), PDF_NAME(Parent), root);
+            pdf_dict_put(ctx, root, PDF_NAME(Kids), leaves);
+            pdf_dict_put_int(ctx, root, PDF_NAME(Count), n);
+            rebuilt = true;
+        }
+        fz_always(ctx) { pdf_drop_obj(ctx, leaves); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+    return rebuilt;
 }
 
 }  // namespace
@@ -93,19 +254,28 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     bool locked = false;
     int pages = 0;
     bool repaired = false;
-    const bool ok = TryGuard([&](fz_context* ctx) {
+    int misplaced = 0;
+    bool ok = TryGuard([&](fz_context* ctx) {
         if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, pw)) {
             locked = true;
             return;
         }
+        misplaced = pdf_was_repaired(ctx, doc) ? 0 : FirstMisplacedObject(ctx, doc);
+    });
+    if (locked) ASRaise(pdErrNeedPassword);   // rec frees the document
+    if (ok && misplaced > 0) RepairNow(doc, misplaced);
+    const bool treeRebuilt = ok && RebuildBrokenPageTree(doc);
+    ok = ok && TryGuard([&](fz_context* ctx) {
         pages = pdf_count_pages(ctx, doc);
         repaired = pdf_was_repaired(ctx, doc) != 0;
     });
-    if (locked) ASRaise(pdErrNeedPassword);   // rec frees the document
     // A broken object-stream file can "open" with no pages: that is damage too.
     if (!ok || pages <= 0) ASRaise(pdErrBadDoc);
-    rec->repaired = repaired;
+    // A rebuilt page tree is damage mended in memory: the next save writes the whole file.
+    rec->repaired = repaired || treeRebuilt;
+    rec->password = password;
     rec->openWarnings = TakeWarnings();
+    if (treeRebuilt) rec->openWarnings.push_back("the page tree was damaged and has been rebuilt");
     OpenDocs().push_back(std::move(rec));
     return OpenDocs().back().get();
 }
@@ -265,37 +435,107 @@ void MarkNeedsAppearance(PDAnnotRec_& annot) {
 
 namespace {
 
-std::filesystem::path TempBeside(const std::filesystem::path& target) {
-    const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    for (int i = 0;; ++i) {
-        auto candidate = dir / ("." + target.filename().string() + ".saving-" + std::to_string(i));
-        std::error_code ec;
-        if (!std::filesystem::exists(candidate, ec)) return candidate;
-    }
+std::string& Detail() {
+    static std::string text;
+    return text;
+}
+
+[[noreturn]] void FailSave(const std::string& text) {
+    Detail() = text;
+    ASRaise(pdErrSaveFailed);
 }
 
 bool CanSaveIncrementally(PDDocRec_& doc) {
     if (doc.repaired || doc.savedOnce) return false;
     bool can = false;
-    TryGuard([&](fz_context* ctx) { can = pdf_can_be_saved_incrementally(ctx, doc.doc) != 0; });
+    TryGuard([&](fz_context* ctx) {
+        can = pdf_can_be_saved_incrementally(ctx, doc.doc) != 0;
+    });
     return can;
+}
+
+// Inside a guard: the number of annotations of each page, in page order.
+void CountAnnots(fz_context* ctx, pdf_document* doc, int* counts, int pages) {
+    for (int i = 0; i < pages; ++i)
+        counts[i] = pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots)));
+}
+
+// Reads the file just written back as a reader would, and checks that it
+// holds what the document holds: a file that needs no repair, with the same
+// pages and on each the same number of annotations. Answers what is wrong,
+// or nothing.
+std::string CheckWritten(PDDocRec_& doc, const std::string& file) {
+    int pages = 0;
+    if (!TryGuard([&](fz_context* ctx) { pages = pdf_count_pages(ctx, doc.doc); })) return "its pages cannot be counted";
+    std::vector<int> expected(static_cast<size_t>(pages)), found(static_cast<size_t>(pages));
+    int* want = expected.data();
+    int* got = found.data();
+    pdf_document* pdoc = doc.doc;
+    if (!TryGuard([&](fz_context* ctx) { CountAnnots(ctx, pdoc, want, pages); })) return "its annotations cannot be counted";
+
+    const char* path = file.c_str();
+    const char* password = doc.password.c_str();
+    int writtenPages = -1;
+    bool repaired = false, locked = false;
+    const bool read = TryGuard([&](fz_context* ctx) {
+        pdf_document* back = pdf_open_document(ctx, path);
+        fz_try(ctx) {
+            if (pdf_needs_password(ctx, back) && !pdf_authenticate_password(ctx, back, password)) {
+                locked = true;
+            } else {
+                writtenPages = pdf_count_pages(ctx, back);
+                if (writtenPages == pages) CountAnnots(ctx, back, got, pages);
+                repaired = pdf_was_repaired(ctx, back) != 0;
+            }
+        }
+        fz_always(ctx) { pdf_drop_document(ctx, back); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+    TakeWarnings();
+    if (!read) return "it cannot be read back (" + LastError() + ")";
+    if (locked) return "it cannot be decrypted again";
+    if (repaired) return "it reads back only after repair";
+    if (writtenPages != pages)
+        return "it reads back with " + std::to_string(writtenPages) + " pages instead of " + std::to_string(pages);
+    for (int i = 0; i < pages; ++i)
+        if (expected[static_cast<size_t>(i)] != found[static_cast<size_t>(i)])
+            return "page " + std::to_string(i + 1) + " reads back with " + std::to_string(found[static_cast<size_t>(i)]) +
+                   " annotations instead of " + std::to_string(expected[static_cast<size_t>(i)]);
+    return {};
+}
+
+// MuPDF rebuilds a damaged file's cross-reference table when it first meets
+// an object it cannot find; done after the user's changes, the rebuild can
+// drop them. Documents are checked when they open so that this happens
+// before any change; should it happen later, the save refuses.
+bool RepairedSinceOpen(PDDocRec_& doc) {
+    bool repaired = false;
+    TryGuard([&](fz_context* ctx) { repaired = pdf_was_repaired(ctx, doc.doc) != 0; });
+    return repaired && !doc.repaired;
 }
 
 }  // namespace
 
+const std::string& ErrorDetail() { return Detail(); }
+void SetErrorDetail(const std::string& text) { Detail() = text; }
+
 void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     PDDocRec_& doc = CheckDoc(handle);
+    Detail().clear();
     const std::filesystem::path target = requested.empty() ? doc.path : requested;
+    if (!doc.unwritten.empty()) FailSave(SaveErrorText(target, doc.unwritten));
+    if (RepairedSinceOpen(doc))
+        FailSave(SaveErrorText(target, "the document turned out to be damaged after it was opened, and changes made "
+                                       "before the repair may be missing"));
     SynthesizeAppearances(doc);
 
-    const std::filesystem::path temp = TempBeside(target);
-    std::error_code ec;
+    ReplacementFile out;
+    std::string error;
+    if (!out.Begin(target, error)) FailSave(error);
     // An incremental save writes the file MuPDF read, then the changes; MuPDF
-    // copies the file itself (copying it first made MuPDF compare the two,
-    // which took longer than the copy).
+    // copies the file itself into the empty temporary.
     const bool incremental = CanSaveIncrementally(doc);
-
-    const std::string tempText = temp.string();
+    const std::string tempText = out.Temp().string();
     const char* tempFile = tempText.c_str();
     pdf_document* pdoc = doc.doc;
     const bool written = TryGuard([&](fz_context* ctx) {
@@ -303,20 +543,18 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
         opts.do_incremental = incremental ? 1 : 0;
         pdf_save_document(ctx, pdoc, tempFile, &opts);
     });
-    if (!written) {
-        std::filesystem::remove(temp, ec);
-        ASRaise(pdErrSaveFailed);
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        ASRaise(pdErrSaveFailed);
-    }
+    if (!written) FailSave(SaveErrorText(target, LastError()));
+    if (RepairedSinceOpen(doc))
+        FailSave(SaveErrorText(target, "the document turned out to be damaged while it was written"));
+    const std::string problem = CheckWritten(doc, tempText);
+    if (!problem.empty()) FailSave(SaveErrorText(target, "the file written is not sound: " + problem));
+    if (!out.Commit(error)) FailSave(error);
+
     // MuPDF's incremental state now describes the file just written: later
     // saves are full ones.
     if (incremental) doc.savedOnce = true;
     std::error_code same;
-    if (requested.empty() || std::filesystem::equivalent(target, doc.path, same)) {
+    if (requested.empty() || std::filesystem::equivalent(out.Target(), doc.path, same)) {
         doc.needsSave = false;
         doc.savedOnce = true;
     }

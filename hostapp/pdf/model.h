@@ -56,6 +56,10 @@ struct PDDocRec_ {
     unsigned generation = 0;           // counts changes, so views know when to measure pages again
     bool repaired = false;
     bool savedOnce = false;            // saved before: later saves are full ones
+    std::string password;              // what opened it, to read a saved copy back
+    // Why a change could not be written into the document (empty when all
+    // were): saving then fails with this, rather than drop the change silently.
+    std::string unwritten;
     std::vector<std::string> openWarnings;
     CosDocRec_ cos;
     // Object handles live here until the document closes; handles of objects
@@ -82,9 +86,17 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
 void CloseDocument(PDDoc doc);
 bool IsOpenDocument(PDDoc doc);
 // Writes the document atomically (beside the target, then renamed), in place
-// when target is empty. Incremental when the file allows it. Raises
-// pdErrSaveFailed and leaves the target untouched on failure.
+// when target is empty. Incremental when the file allows it and was not
+// damaged, a full save otherwise. The file written is read back before it
+// replaces the target. Raises pdErrSaveFailed and leaves the target untouched
+// on failure; ErrorDetail() then says what failed, with the path.
 void SaveDocument(PDDoc doc, const std::filesystem::path& target);
+
+// What the host has to say about the error a document operation raised last,
+// beyond its code (a save that failed, with the path and the reason; page
+// content that cannot be read, and why); empty when nothing.
+const std::string& ErrorDetail();
+void SetErrorDetail(const std::string& text);
 
 PDDocRec_& CheckDoc(PDDoc doc);
 PDPageRec_& CheckPage(PDPage page);
