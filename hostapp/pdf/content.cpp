@@ -9,6 +9,7 @@
 PDEElementRec_::~PDEElementRec_() {
     fz_context* ctx = hostapp::pdf::Ctx();
     pdf_drop_obj(ctx, props);
+    pdf_drop_obj(ctx, innerResources);
     if (inner != nullptr) hostapp::pdf::Release(inner);
     hostapp::pdf::Release(gstate.fill.space);
     hostapp::pdf::Release(gstate.stroke.space);
@@ -206,7 +207,8 @@ struct Pending {
     PDEType kind = kPDEOpaque;
     bool complete = false;
     ASAtom tag = ASAtomNull;
-    pdf_obj* props = nullptr;
+    pdf_obj* props = nullptr;      // the property list of the container being gathered
+    pdf_obj* lastDict = nullptr;   // the dictionary most recently read
     size_t innerStart = 0, innerEnd = 0;
     std::string lastName, xobject;
     std::string secondLastName;
@@ -218,6 +220,7 @@ namespace {
 
 void AppendElement(PDEContentRec_& content, const std::string& bytes, Pending& p, size_t end, fz_matrix& ctm,
                    pdf_obj* resources);
+void MarkUnreadable(PDEContentRec_& content, const std::string& bytes, Pending& p, const std::string& why);
 
 void NoteCompletion(Pending& p, PDEType kind, int count = 1) {
     if (p.stack.empty()) {
@@ -238,9 +241,15 @@ void ParseContent(PDEContentRec_& content, const std::string& bytes, pdf_obj* re
     Pending p;
     fz_matrix ctm = fz_identity;
     bool prevWasDict = false;
+    size_t arrays = 0;
     for (;;) {
         Lexed t = lexer.Next();
         if (t.tok == PDF_TOK_EOF || t.tok == PDF_TOK_ERROR) break;
+        if (t.tok == PDF_TOK_OPEN_ARRAY && ++arrays > kMaxArrayNesting) {
+            MarkUnreadable(content, bytes, p, "arrays nest deeper than " + std::to_string(kMaxArrayNesting) + " levels");
+            return;
+        }
+        if (t.tok == PDF_TOK_CLOSE_ARRAY && arrays > 0) --arrays;
         PDEToken token;
         if (t.tok == PDF_TOK_INT || t.tok == PDF_TOK_REAL) {
             token.kind = PDEToken::Number;
@@ -260,8 +269,8 @@ void ParseContent(PDEContentRec_& content, const std::string& bytes, pdf_obj* re
         }
         if (t.dict != nullptr) {
             // Keep the dictionary that may be the property list of a BDC.
-            pdf_drop_obj(Ctx(), p.props);
-            p.props = t.dict;
+            pdf_drop_obj(Ctx(), p.lastDict);
+            p.lastDict = t.dict;
         }
         p.tokens.push_back(token);
         const bool isDict = t.dict != nullptr;
@@ -286,18 +295,25 @@ void ParseContent(PDEContentRec_& content, const std::string& bytes, pdf_obj* re
             }
             p.tokens.push_back(PDEToken{PDEToken::Operator, 0, "EI"});
             NoteCompletion(p, kPDEInlineImage);
+        } else if ((op == "q" || op == "BT" || op == "BDC" || op == "BMC") && p.stack.size() >= kMaxNesting) {
+            MarkUnreadable(content, bytes, p, "operators nest deeper than " + std::to_string(kMaxNesting) + " levels");
+            return;
         } else if (op == "q") {
             p.stack.push_back(Group{'q'});
         } else if (op == "BT") {
             p.stack.push_back(Group{'T'});
         } else if (op == "BDC" || op == "BMC") {
             if (p.stack.empty()) {
+                // The container's own property list: the dictionary just
+                // before its BDC, never one of a container nested inside it.
                 const bool inlineProps = op == "BDC" && dictBefore;
                 const std::string& tag = op == "BMC" || inlineProps ? p.lastName : p.secondLastName;
                 p.tag = hostapp::InternAtom(tag.c_str());
-                if (!inlineProps) {
-                    pdf_drop_obj(Ctx(), p.props);
-                    p.props = nullptr;
+                pdf_drop_obj(Ctx(), p.props);
+                p.props = nullptr;
+                if (inlineProps) {
+                    p.props = p.lastDict;
+                    p.lastDict = nullptr;
                 }
                 if (op == "BDC" && !inlineProps && !p.lastName.empty()) {
                     // Named property list: look it up in the resources.
@@ -359,6 +375,35 @@ void ParseContent(PDEContentRec_& content, const std::string& bytes, pdf_obj* re
         }
     }
     pdf_drop_obj(Ctx(), p.props);
+    pdf_drop_obj(Ctx(), p.lastDict);
+}
+
+namespace {
+
+// Content that cannot be split: kept whole, as one opaque run after the
+// elements read so far, and marked so that it is never written back.
+void MarkUnreadable(PDEContentRec_& content, const std::string& bytes, Pending& p, const std::string& why) {
+    pdf_drop_obj(Ctx(), p.props);
+    pdf_drop_obj(Ctx(), p.lastDict);
+    const size_t start = p.start;
+    p = Pending{};
+    p.start = start;
+    p.kind = kPDEOpaque;
+    fz_matrix ctm = fz_identity;
+    AppendElement(content, bytes, p, bytes.size(), ctm, nullptr);
+    content.unreadable = why;
+}
+
+}  // namespace
+
+PDEContentRec_* ContainerContent(PDEElementRec_& e) {
+    if (e.inner == nullptr || !e.innerPending) return e.inner;
+    e.innerPending = false;
+    if (e.innerTo > e.innerFrom && e.innerTo <= e.bytes.size())
+        ParseContent(*e.inner, e.bytes.substr(e.innerFrom, e.innerTo - e.innerFrom), e.innerResources);
+    pdf_drop_obj(Ctx(), e.innerResources);
+    e.innerResources = nullptr;
+    return e.inner;
 }
 
 namespace {
@@ -379,11 +424,19 @@ void AppendElement(PDEContentRec_& content, const std::string& bytes, Pending& p
         auto* inner = new PDEContentRec_();
         Track(inner);
         inner->doc = content.doc;
-        if (p.innerEnd > p.innerStart) ParseContent(*inner, bytes.substr(p.innerStart, p.innerEnd - p.innerStart), resources);
         e->inner = inner;
+        // Split on first use: splitting every level now would read deeply
+        // nested content once per level.
+        if (p.innerEnd > p.innerStart) {
+            e->innerPending = true;
+            e->innerFrom = p.innerStart - p.start;
+            e->innerTo = p.innerEnd - p.start;
+            e->innerResources = pdf_keep_obj(Ctx(), resources);
+        }
     }
     content.elements.push_back(e);
     pdf_drop_obj(Ctx(), p.props);
+    pdf_drop_obj(Ctx(), p.lastDict);
     p = Pending{};
     p.start = end;
 }
@@ -529,8 +582,8 @@ fz_rect ElementBounds(const PDEElementRec_& element) {
             return PathBounds(e.pathData, ToMatrix(e.matrix));
         case kPDEContainer: {
             fz_rect r = fz_empty_rect;
-            if (e.inner != nullptr)
-                for (PDEElement child : e.inner->elements) {
+            if (PDEContentRec_* inner = ContainerContent(e))
+                for (PDEElement child : inner->elements) {
                     const fz_rect b = ElementBounds(*child);
                     if (fz_is_valid_rect(b)) r = fz_is_valid_rect(r) ? fz_union_rect(r, b) : b;
                 }
@@ -698,7 +751,7 @@ std::string PropsText(pdf_obj* props) {
 bool ContentChanged(const PDEContentRec_& content);
 
 bool ElementChanged(const PDEElementRec_& e) {
-    return e.created || (e.kind == kPDEContainer && e.inner != nullptr && ContentChanged(*e.inner));
+    return e.created || (e.kind == kPDEContainer && e.inner != nullptr && !e.innerPending && ContentChanged(*e.inner));
 }
 
 bool ContentChanged(const PDEContentRec_& content) {
@@ -751,7 +804,7 @@ std::string SerializeElementAs(PDDocRec_& doc, PDEElementRec_& e, pdf_obj* resou
             const char* tag = hostapp::AtomString(e.tag);
             out = "/" + std::string(tag != nullptr ? tag : "Span");
             out += e.props != nullptr ? " " + PropsText(e.props) + " BDC\n" : " BMC\n";
-            if (e.inner != nullptr) out += SerializeContent(doc, *e.inner, resources, commit);
+            if (PDEContentRec_* inner = ContainerContent(e)) out += SerializeContent(doc, *inner, resources, commit);
             if (!out.empty() && out.back() != '\n') out += '\n';
             out += "EMC\n";
             break;
@@ -787,47 +840,79 @@ std::string SerializeElement(PDDocRec_& doc, PDEElementRec_& e, pdf_obj* resourc
 
 namespace {
 
+// Inside a guard: appends a content stream's decoded bytes to joined, reading
+// no more than limit bytes in all. Answers false when there were more.
+bool AppendBounded(fz_context* ctx, fz_buffer* joined, pdf_obj* stream, size_t limit) {
+    fz_stream* stm = pdf_open_stream(ctx, stream);
+    bool whole = true;
+    fz_try(ctx) {
+        unsigned char chunk[65536];
+        for (;;) {
+            const size_t n = fz_read(ctx, stm, chunk, sizeof chunk);
+            if (n == 0) break;
+            if (joined->len + n > limit) {
+                whole = false;
+                break;
+            }
+            fz_append_data(ctx, joined, chunk, n);
+        }
+    }
+    fz_always(ctx) { fz_drop_stream(ctx, stm); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return whole;
+}
+
 // The page's content bytes (all its streams, joined by a line break), its
-// /Contents object and resources. Raises pdErrBadContent when they cannot be read.
-std::string ReadPageContents(PDPageRec_& page, pdf_obj*& contentsObj, pdf_obj*& resources) {
+// /Contents object and resources. Raises pdErrBadContent when they cannot be
+// read; whole is false (and the bytes incomplete) past kMaxContentBytes.
+std::string ReadPageContents(PDPageRec_& page, pdf_obj*& contentsObj, pdf_obj*& resources, bool& whole) {
     fz_buffer* joined = nullptr;
-    pdf_document* pdoc = page.doc->doc;
     pdf_obj* pageObj = page.obj;
+    bool complete = true;
     Guard([&](fz_context* ctx) {
         contentsObj = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
         resources = pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources));
         joined = fz_new_buffer(ctx, 1024);
-        fz_buffer* part = nullptr;
-        fz_var(part);
         fz_try(ctx) {
             if (pdf_is_array(ctx, contentsObj)) {
-                for (int i = 0, n = pdf_array_len(ctx, contentsObj); i < n; ++i) {
+                for (int i = 0, n = pdf_array_len(ctx, contentsObj); i < n && complete; ++i) {
                     pdf_obj* s = pdf_array_get(ctx, contentsObj, i);
                     if (!pdf_is_stream(ctx, s)) continue;
-                    part = pdf_load_stream(ctx, s);
                     if (i > 0) fz_append_byte(ctx, joined, '\n');
-                    fz_append_buffer(ctx, joined, part);
-                    fz_drop_buffer(ctx, part);
-                    part = nullptr;
+                    complete = AppendBounded(ctx, joined, s, kMaxContentBytes);
                 }
             } else if (pdf_is_stream(ctx, contentsObj)) {
-                part = pdf_load_stream(ctx, contentsObj);
-                fz_append_buffer(ctx, joined, part);
+                complete = AppendBounded(ctx, joined, contentsObj, kMaxContentBytes);
             }
         }
-        fz_always(ctx) { fz_drop_buffer(ctx, part); }
         fz_catch(ctx) {
             fz_drop_buffer(ctx, joined);
             joined = nullptr;
             fz_rethrow(ctx);
         }
-        (void)pdoc;
     }, pdErrBadContent);
+    whole = complete;
+    if (!complete) {
+        fz_drop_buffer(Ctx(), joined);
+        return {};
+    }
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(Ctx(), joined, &data);
     std::string bytes(reinterpret_cast<const char*>(data), len);
     fz_drop_buffer(Ctx(), joined);
     return bytes;
+}
+
+// Why changed content cannot be written back (empty when it can): content
+// that could not be read, at any level that changed.
+std::string UnwritableReason(PDEContentRec_& content) {
+    if (!content.unreadable.empty()) return content.unreadable;
+    for (PDEElement e : content.elements) {
+        if (e->kind != kPDEContainer || e->inner == nullptr || e->innerPending || !ElementChanged(*e)) continue;
+        std::string why = UnwritableReason(*e->inner);
+        if (!why.empty()) return why;
+    }
+    return {};
 }
 
 }  // namespace
@@ -854,7 +939,8 @@ PDEContent AcquirePageContent(PDPageRec_& page) {
         Release(it->second);
         doc.contents.erase(it);
     }
-    const std::string bytes = ReadPageContents(page, contentsObj, resources);
+    bool whole = true;
+    const std::string bytes = ReadPageContents(page, contentsObj, resources, whole);
     auto* content = new PDEContentRec_();
     Track(content);
     content->doc = &doc;
@@ -862,7 +948,8 @@ PDEContent AcquirePageContent(PDPageRec_& page) {
     content->page = pdf_keep_obj(ctx, page.obj);
     content->contentsObj = pdf_keep_obj(ctx, contentsObj);
     content->resources = pdf_keep_obj(ctx, resources);
-    ParseContent(*content, bytes, resources);
+    if (whole) ParseContent(*content, bytes, resources);
+    else content->unreadable = "the content is larger than " + std::to_string(kMaxContentBytes >> 20) + " MB";
     doc.contents[page.obj] = content;   // the document's reference
     Retain(content);                    // the caller's
     return content;
@@ -871,6 +958,15 @@ PDEContent AcquirePageContent(PDPageRec_& page) {
 void WritePageContent(PDPageRec_& page, PDEContentRec_& content) {
     if (!ContentChanged(content)) return;
     PDDocRec_& doc = *page.doc;
+    // Written after content its readers cannot get through, a change would
+    // never show: refuse it, and have the next save say so.
+    const std::string why = UnwritableReason(content);
+    if (!why.empty()) {
+        const int number = PageNumber(page);
+        doc.unwritten = "a change to page " + std::to_string(number + 1) +
+                        " could not be written, as its content cannot be read (" + why + ")";
+        ASRaise(pdErrBadContent);
+    }
     pdf_obj* pageObj = page.obj;
     pdf_obj* resources = nullptr;
     // The page gets resources of its own (a copy of inherited ones) to add to.

@@ -67,7 +67,12 @@ struct PDEElementRec_ : PDEObjectRec_ {
     // Containers.
     ASAtom tag = ASAtomNull;
     pdf_obj* props = nullptr;        // inline property dictionary, kept
-    PDEContent inner = nullptr;      // the container's own content, kept
+    PDEContent inner = nullptr;      // the container's own content, kept; see ContainerContent
+    // A parsed container's content is split into elements when first asked
+    // for: its bytes are bytes[innerFrom, innerTo), read with these resources.
+    bool innerPending = false;
+    size_t innerFrom = 0, innerTo = 0;
+    pdf_obj* innerResources = nullptr;   // kept while pending
 
     // Text.
     std::vector<PDETextRun> runs;
@@ -84,9 +89,23 @@ struct PDEContentRec_ : PDEObjectRec_ {
     pdf_obj* resources = nullptr;    // the page's resources (kept)
     std::vector<PDEElement> elements;   // each kept
     bool changed = false;
+    // Why the content cannot be read as elements (empty when it can). Such
+    // content is kept as it was and refuses to be written back.
+    std::string unreadable;
 };
 
 namespace hostapp::pdf {
+
+// Limits on the page content the host splits into elements. Content past
+// them stays as it is (it still renders as its readers can) but cannot be
+// listed or edited: readers stop at nesting like that, and the host's work
+// and memory stay bounded.
+constexpr size_t kMaxContentBytes = 16u << 20;   // decoded bytes of one page's content
+constexpr size_t kMaxNesting = 256;              // q/Q, BT/ET and marked content, together
+constexpr size_t kMaxArrayNesting = 100;         // arrays within arrays
+
+// A container's own content, split into elements on first use.
+PDEContentRec_* ContainerContent(PDEElementRec_& container);
 
 // Every live page-content object is tracked, so a stale or foreign handle is
 // refused instead of followed.

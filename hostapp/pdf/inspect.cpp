@@ -236,6 +236,11 @@ std::string DescribeContent(const std::filesystem::path& file, int page) {
     PDEContent content = AcquirePageContent(*handle);
     // Our reference goes when we are done; the document drops its own at close.
     const std::unique_ptr<PDEContentRec_, void (*)(PDEContentRec_*)> held(content, [](PDEContentRec_* c) { Release(c); });
+    if (!content->unreadable.empty()) {
+        SetErrorDetail("page " + std::to_string(page + 1) + " of " + file.string() + ": its content cannot be listed: " +
+                       content->unreadable);
+        ASRaise(pdErrBadContent);
+    }
     std::string out;
     static const char* kKinds[] = {"unknown", "text", "path", "image", "form", "container", "inline-image", "opaque"};
     for (size_t i = 0; i < content->elements.size(); ++i) {
@@ -244,15 +249,18 @@ std::string DescribeContent(const std::filesystem::path& file, int page) {
         if (e.kind == kPDEContainer) {
             const char* tag = hostapp::AtomString(e.tag);
             out += " tag=" + std::string(tag != nullptr ? tag : "");
-            long tagValue = 0;
-            bool hasTag = false;
-            pdf_obj* props = e.props;
-            TryGuard([&](fz_context* ctx) {
-                pdf_obj* v = pdf_dict_gets(ctx, props, "Tag");
-                hasTag = pdf_is_number(ctx, v);
-                tagValue = pdf_to_int(ctx, v);
-            });
-            if (hasTag) out += " Tag=" + std::to_string(tagValue);
+            // The container's own property list: its pen id, its marked-content id.
+            for (const char* key : {"Tag", "MCID"}) {
+                long value = 0;
+                bool has = false;
+                pdf_obj* props = e.props;
+                TryGuard([&](fz_context* ctx) {
+                    pdf_obj* v = pdf_dict_gets(ctx, props, key);
+                    has = pdf_is_number(ctx, v);
+                    value = pdf_to_int(ctx, v);
+                });
+                if (has) out += " " + std::string(key) + "=" + std::to_string(value);
+            }
         }
         const fz_rect b = ElementBounds(e);
         if (fz_is_valid_rect(b))

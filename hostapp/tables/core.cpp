@@ -58,6 +58,7 @@ const char* ASGetErrorString(ASErrorCode code, char* buffer, ASSize_t size) {
         case pdErrBadPageNumber: text = "There is no page with that number"; break;
         case pdErrNotPermitted: text = "The document's security settings do not permit this"; break;
         case pdErrSaveFailed: text = "The document could not be saved"; break;
+        case pdErrBadContent: text = "The page content cannot be read or changed"; break;
         default: break;
     }
     if (buffer != nullptr && size > 0) {

@@ -130,6 +130,7 @@ ASBool PDEContainerGetDict(PDEElement container, CosObj* dict, ASBool* isInline)
 
 PDEContent PDEContainerGetContent(PDEElement container) {
     PDEElementRec_& e = ElemOfKind(container, kPDEContainer);
+    ContainerContent(e);
     if (e.inner == nullptr) {
         e.inner = new PDEContentRec_();
         Track(e.inner);
@@ -319,6 +320,7 @@ void PDEContainerSetContent(PDEElement container, PDEContent content) {
     Retain(&c);
     Release(e.inner);
     e.inner = &c;
+    e.innerPending = false;   // the parsed content it had is replaced
     c.changed = true;
     e.created = true;
 }
