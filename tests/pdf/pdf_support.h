@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,51 @@ inline Pixels RenderWithPdftoppm(const std::filesystem::path& file, int page1, i
     if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxval, &consumed) != 3) return p;
     p.rgb = data.substr(size_t(consumed) + 1);
     return p;
+}
+
+// A PDF file of the given objects (numbered from 1; object 1 the catalog),
+// with a correct cross-reference table.
+inline std::string MakePdf(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (size_t offset : offsets) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        out += entry;
+    }
+    out += "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+inline std::string StreamObject(const std::string& data, const std::string& extra = {}) {
+    return "<</Length " + std::to_string(data.size()) + extra + ">>stream\n" + data + "\nendstream";
+}
+
+// One US-letter page (object 3) drawing content (object 4).
+inline std::string OnePagePdf(const std::string& content) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>", StreamObject(content)});
+}
+
+// Pixels of a pdftoppm render that are clearly red (the red pen's ink).
+inline int RedPixels(const Pixels& p) {
+    int count = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        if ((unsigned char)p.rgb[i] > 180 && (unsigned char)p.rgb[i + 1] < 100 && (unsigned char)p.rgb[i + 2] < 100) ++count;
+    return count;
+}
+
+// A script that draws one red pen stroke on page 1 and saves, in place or to target.
+inline std::string InkAndSaveScript(const std::filesystem::path& pdf, const std::string& target = {}) {
+    return "open " + pdf.string() + "\nview page=1 zoom=1 layout=single size=700x900\npress TOVR:VellumixRedInk\n" +
+           "stroke 100,300 300,300\nsave" + (target.empty() ? "" : " " + target) + "\n";
 }
 
 }  // namespace scribova::test

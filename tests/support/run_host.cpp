@@ -35,7 +35,9 @@ std::filesystem::path FixturePath(const std::string& name) {
     return std::filesystem::path(SCRIBOVA_SOURCE_DIR) / "tests" / "fixtures" / name;
 }
 
-HostRun RunHost(const std::vector<std::string>& args, const std::string& input) {
+HostRun RunHost(const std::vector<std::string>& args, const std::string& input) { return RunHostVia({}, args, input); }
+
+HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<std::string>& args, const std::string& input) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -47,11 +49,13 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& input) 
         posix_spawn_file_actions_addclose(&actions, fd);
     const std::string exe = HostExecutable().string();
     std::vector<char*> argv;
+    for (const auto& a : launcher) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = launcher.empty() ? posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ)
+                                    : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(inPipe[0]);
     close(outPipe[1]);

@@ -34,6 +34,10 @@ std::filesystem::path FixturePath(const std::string& name);
 
 // Runs scribova-host with args; input (if any) goes to its standard input.
 HostRun RunHost(const std::vector<std::string>& args, const std::string& input = {});
+// The same through a launcher that then runs the host (prlimit, setpriv, ...):
+// the launcher's words come first, found on the PATH.
+HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<std::string>& args,
+                   const std::string& input = {});
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);

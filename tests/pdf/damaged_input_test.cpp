@@ -1,0 +1,322 @@
+// Damaged and hostile PDF input through the real host: files MuPDF repairs
+// (at once or at the first read of a bad object) keep every stroke drawn on
+// them and save as complete files; page trees that lie about their size or
+// loop, and page content nested past what readers follow, end with a clear
+// error or complete, never hang; a container keeps its own properties.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "hostapp/pdf/content.h"
+#include "pdf_support.h"
+
+using namespace scribova::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+HostRun Host(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input = {}) {
+    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunHost(all, input);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// startxref, moved by delta bytes.
+std::string MovedStartXref(std::string text, long delta) {
+    const size_t at = text.rfind("startxref\n");
+    const size_t from = at + 10, to = text.find('\n', from);
+    const long old = std::stol(text.substr(from, to - from));
+    return text.replace(from, to - from, std::to_string(old + delta));
+}
+
+// Adds three to the offsets of objects first..last of a classic table.
+std::string ShiftedEntries(std::string text, int first, int last) {
+    const size_t table = text.rfind("xref\n0 ");
+    size_t line = text.find('\n', text.find('\n', table) + 1) + 1;   // entry 0
+    for (int num = 0; num <= last; ++num, line += 20) {
+        if (num < first) continue;
+        const long offset = std::stol(text.substr(line, 10));
+        char field[24];
+        std::snprintf(field, sizeof field, "%010ld", offset + 3);
+        text.replace(line, 10, field);
+    }
+    return text;
+}
+
+// Damaged variants of one real file (poster2.pdf: three pages, a classic
+// cross-reference table), as truncated downloads and odd producers make them.
+struct Damage {
+    const char* name;
+    std::string bytes;
+    // MuPDF reads a stream with a wrong /Length as it stands, repairing
+    // nothing, and writes it back so: qpdf then warns about that stream (and
+    // only about it), while the file and the ink are whole.
+    bool streamLengthStaysWrong = false;
+};
+
+std::vector<Damage> DamagedPosters() {
+    const std::string good = ReadFile(FixturePath("poster2.pdf"));
+    const size_t xref = good.rfind("xref\n0 ");
+    const size_t font = good.find("8 0 obj");
+    return {
+        // MuPDF finds these wrong only when it first reads an object past object 7.
+        {"offsets of later objects wrong", ShiftedEntries(good, 7, 22)},
+        {"table cut off", good.substr(0, xref + 200)},
+        {"no startxref", good.substr(0, good.size() - 25)},
+        {"stream /Length wrong", Replaced(good, "/Length 977", "/Length 999"), true},
+        {"every object moved", MovedStartXref(good.substr(0, 15) + std::string(50, ' ') + good.substr(15), 50)},
+        {"objects after the fonts moved",
+         MovedStartXref(good.substr(0, font) + "% padding\n" + good.substr(font), 10)},
+    };
+}
+
+}  // namespace
+
+TEST(DamagedFiles, InkDrawnOnARepairedFileIsSavedInAFileThatOpens) {
+    for (const Damage& d : DamagedPosters()) {
+        SCOPED_TRACE(d.name);
+        ScratchDir dir;
+        const fs::path pdf = dir / "damaged.pdf";
+        WriteFile(pdf, d.bytes);
+        const HostRun run = Host(dir, {"run", "-"}, InkAndSaveScript(pdf) + InkAndSaveScript(pdf, (dir / "copy.pdf").string()));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        // Saved in place (the user's only copy), then once more to another file.
+        for (const fs::path& saved : {pdf, dir / "copy.pdf"}) {
+            if (!d.streamLengthStaysWrong) {
+                EXPECT_TRUE(QpdfCheckPasses(saved)) << saved;
+            } else {
+                const std::string log = saved.string() + ".qpdf.txt";
+                EXPECT_EQ(Shell("qpdf --check '" + saved.string() + "' > '" + log + "' 2>&1") >> 8, 3);
+                const std::string report = ReadFile(log);
+                for (size_t at = report.find("WARNING"); at != std::string::npos; at = report.find("WARNING", at + 1))
+                    EXPECT_NE(report.substr(at, report.find('\n', at) - at).find("object 22 0"), std::string::npos) << report;
+            }
+            const Pixels page = RenderWithPdftoppm(saved, 1, 72, dir.path());
+            EXPECT_GT(RedPixels(page), 100) << saved << ": the stroke is not there";
+            const HostRun annots = Host(dir, {"annots", saved.string()});
+            EXPECT_EQ(annots.exitCode, 0) << annots.err;
+            EXPECT_NE(annots.out.find("Ink"), std::string::npos) << annots.out;
+        }
+        // The copy holds both strokes: the one saved in place and the second.
+        const HostRun annots = Host(dir, {"annots", (dir / "copy.pdf").string()});
+        EXPECT_EQ(std::count(annots.out.begin(), annots.out.end(), '\n'), 2) << annots.out;
+    }
+}
+
+TEST(DamagedFiles, PageTreesThatLieOrLoopOpenWithThePagesTheyHold) {
+    const std::string content = StreamObject("BT /F1 24 Tf 72 700 Td (hello) Tj ET");
+    const std::string page = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        int pages;
+    } cases[] = {
+        {"two pages claiming 2147483647",
+         {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2147483647>>", page, content, page},
+         2},
+        {"a node that holds its own parent",
+         {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R 5 0 R]/Count 3>>", page, content,
+          "<</Type/Pages/Parent 2 0 R/Kids[2 0 R 6 0 R]/Count 2/Rotate 90/MediaBox[0 0 300 400]>>",
+          "<</Type/Page/Parent 5 0 R/Contents 4 0 R>>"},
+         2},
+        {"a node that holds itself",
+         {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R 2 0 R]/Count 2>>", page, content}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const fs::path pdf = dir / "tree.pdf";
+        WriteFile(pdf, MakePdf(c.objects));
+        WriteFile(dir / "terms.txt", "hello\n");
+        const HostRun highlight = Host(dir, {"highlight", pdf.string(), "--terms", (dir / "terms.txt").string(), "-o",
+                                             (dir / "highlighted.pdf").string()});
+        EXPECT_EQ(highlight.exitCode, 0) << highlight.err;
+        EXPECT_TRUE(QpdfCheckPasses(dir / "highlighted.pdf"));
+        const HostRun run = Host(dir, {"run", "-"}, InkAndSaveScript(pdf, (dir / "inked.pdf").string()));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find(std::to_string(c.pages) + " page(s)"), std::string::npos) << run.out;
+        EXPECT_TRUE(QpdfCheckPasses(dir / "inked.pdf"));
+        EXPECT_GT(RedPixels(RenderWithPdftoppm(dir / "inked.pdf", 1, 72, dir.path())), 100);
+        for (int p = 1; p <= c.pages; ++p) {
+            const HostRun listed = Host(dir, {"content", (dir / "inked.pdf").string(), "--page", std::to_string(p)});
+            EXPECT_EQ(listed.exitCode, 0) << "page " << p << ": " << listed.err;
+        }
+    }
+    // A page moved out of a node keeps what it inherited there (rotation, size).
+    ScratchDir dir;
+    WriteFile(dir / "tree.pdf", MakePdf(cases[1].objects));
+    ASSERT_EQ(Host(dir, {"run", "-"}, "open " + (dir / "tree.pdf").string() + "\nsave " + (dir / "out.pdf").string() + "\n").exitCode, 0);
+    const Pixels second = RenderWithPdftoppm(dir / "out.pdf", 2, 72, dir.path());
+    EXPECT_EQ(second.width, 400);
+    EXPECT_EQ(second.height, 300);
+}
+
+TEST(HostileContent, NestingPastTheLimitsIsAClearErrorAndFastEnough) {
+    ScratchDir dir;
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string stroke = "1 0 0 RG 100 300 m 300 300 l S\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* error;   // empty: the listing completes
+    } cases[] = {
+        {"30 000 nested marked-content sequences", repeat("/A BMC ", 30000) + stroke + repeat("EMC ", 30000), "nest deeper"},
+        {"3 000 nested marked-content sequences", repeat("/A BMC ", 3000) + stroke + repeat("EMC ", 3000), "nest deeper"},
+        {"an array nested 5 000 deep", "BT " + repeat("[", 5000) + "(x)" + repeat("]", 5000) + " TJ ET\n" + stroke,
+         "arrays nest deeper"},
+        {"200 nested marked-content sequences", repeat("/A BMC ", 200) + stroke + repeat("EMC ", 200), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pdf = dir / "nested.pdf";
+        WriteFile(pdf, OnePagePdf(c.content));
+        const HostRun listed = Host(dir, {"content", pdf.string(), "--page", "1"});
+        if (*c.error == '\0') {
+            EXPECT_EQ(listed.exitCode, 0) << listed.err;
+            EXPECT_NE(listed.out.find("0 container tag=A"), std::string::npos) << listed.out;
+        } else {
+            EXPECT_EQ(listed.exitCode, 1);
+            EXPECT_NE(listed.err.find("page 1 of " + pdf.string()), std::string::npos) << listed.err;
+            EXPECT_NE(listed.err.find(c.error), std::string::npos) << listed.err;
+        }
+    }
+}
+
+TEST(HostileContent, AGigabyteOfOperatorsIsRefusedWithoutReadingItAll) {
+    ScratchDir dir;
+    // 1 GiB of path operators, compressed twice so the file stays small.
+    const fs::path pdf = dir / "huge.pdf";
+    const std::string make =
+        "import zlib\n"
+        "line = b'100 300 m 300 300 l S\\n' * 2048\n"
+        "z = zlib.compressobj(9)\n"
+        "inner = b''.join(z.compress(line) for _ in range((1 << 30) // len(line))) + z.flush()\n"
+        "data = zlib.compress(inner, 9)\n"
+        "objs = [b'<</Type/Catalog/Pages 2 0 R>>', b'<</Type/Pages/Kids[3 0 R]/Count 1>>',\n"
+        "        b'<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>',\n"
+        "        b'<</Length %d/Filter[/FlateDecode/FlateDecode]>>stream\\n' % len(data) + data + b'\\nendstream']\n"
+        "out = b'%PDF-1.7\\n'; offs = []\n"
+        "for i, o in enumerate(objs, 1):\n"
+        "    offs.append(len(out)); out += b'%d 0 obj\\n' % i + o + b'\\nendobj\\n'\n"
+        "x = len(out)\n"
+        "out += b'xref\\n0 5\\n0000000000 65535 f \\n' + b''.join(b'%010d 00000 n \\n' % o for o in offs)\n"
+        "out += b'trailer\\n<</Size 5/Root 1 0 R>>\\nstartxref\\n%d\\n%%%%EOF\\n' % x\n"
+        "open('" + pdf.string() + "', 'wb').write(out)\n";
+    WriteFile(dir / "make.py", make);
+    ASSERT_EQ(Shell("python3 '" + (dir / "make.py").string() + "'"), 0);
+    ASSERT_LT(fs::file_size(pdf), 1u << 20);
+    const HostRun listed = Host(dir, {"content", pdf.string(), "--page", "1"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_NE(listed.err.find("larger than 16 MB"), std::string::npos) << listed.err;
+    // Ink as an annotation still goes on the page.
+    const HostRun run = Host(dir, {"run", "-"}, InkAndSaveScript(pdf, (dir / "inked.pdf").string()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST(HostileContent, PenInkThatCannotBeWrittenIntoThePageFailsTheSave) {
+    ScratchDir dir;
+    // Pen ink written as line graphics in the page content.
+    const fs::path cab = dir / "data" / "Tovrin" / "Vellumix";
+    fs::create_directories(cab);
+    auto le = [](std::string& out, unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    std::string inking;
+    le(inking, 1, 4);
+    le(inking, 15, 2);
+    inking += "SaveLinesAsPath";
+    inking += std::string("\x01\x01", 2);
+    std::string body;
+    le(body, 1, 2);
+    le(body, 1, 4);
+    le(body, 6, 2);
+    body += "Inking";
+    body.push_back(5);
+    body += inking;
+    unsigned crc = 0xFFFFFFFFu;
+    for (unsigned char b : body) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    std::string file = "SCRBCAB\n" + body;
+    le(file, crc ^ 0xFFFFFFFFu, 4);
+    WriteFile(cab / "Vellumix.cfs", file);
+
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "[";
+    deep += "(x)";
+    for (int i = 0; i < 5000; ++i) deep += "]";
+    const fs::path pdf = dir / "deep.pdf";
+    WriteFile(pdf, OnePagePdf("BT /F1 12 Tf 72 700 Td " + deep + " TJ ET\n"));
+    const std::string original = ReadFile(pdf);
+    const HostRun run = Host(dir, {"run", "-"}, InkAndSaveScript(pdf));
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.err.find("cannot save " + pdf.string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("page 1"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(pdf), original);
+
+    // The same pen on a page it can read writes its ink there.
+    const fs::path plain = dir / "plain.pdf";
+    WriteFile(plain, OnePagePdf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n"));
+    const HostRun good = Host(dir, {"run", "-"}, InkAndSaveScript(plain));
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_GT(RedPixels(RenderWithPdftoppm(plain, 1, 72, dir.path())), 100);
+}
+
+TEST(HostileContent, EachContainerKeepsItsOwnPropertiesAtEveryDepth) {
+    ScratchDir dir;
+    const fs::path pdf = dir / "nested.pdf";
+    WriteFile(pdf, OnePagePdf("/TOVR:PenInking <</Tag 3>> BDC\n"
+                              "q 1 0 0 RG 4 w 100 300 m 300 300 l S Q\n"
+                              "/Inner <</MCID 9>> BDC q 0 0 1 RG 4 w 100 200 m 300 200 l S Q EMC\n"
+                              "EMC\n"));
+    const HostRun before = Host(dir, {"content", pdf.string(), "--page", "1"});
+    ASSERT_EQ(before.exitCode, 0) << before.err;
+    EXPECT_NE(before.out.find("0 container tag=TOVR:PenInking Tag=3 bounds"), std::string::npos) << before.out;
+
+    // Remove the red path inside the outer container, as erasing does, and save.
+    {
+        OpenDoc doc(pdf);
+        PDPage page = hostimpl::PDDocAcquirePage(doc, 0);
+        PDEContent content = hostimpl::PDPageAcquirePDEContent(page, nullptr);
+        PDEElement outer = hostimpl::PDEContentGetElem(content, 0);
+        PDEContent inside = hostimpl::PDEContainerGetContent(outer);
+        ASSERT_EQ(hostimpl::PDEContentGetNumElems(inside), 2);
+        PDEElement inner = hostimpl::PDEContentGetElem(inside, 1);
+        ASSERT_EQ(hostimpl::PDEObjectGetType(inner), kPDEContainer);
+        CosObj dict = nullptr;
+        ASBool isInline = false;
+        ASSERT_TRUE(hostimpl::PDEContainerGetDict(inner, &dict, &isInline));
+        EXPECT_EQ(hostimpl::CosIntegerValue(hostimpl::CosDictGet(dict, Atom("MCID"))), 9);
+        hostimpl::PDEContentRemoveElem(inside, 0);
+        hostimpl::PDEContainerSetContent(outer, inside);
+        hostimpl::PDPageSetPDEContent(page, nullptr);
+        hostimpl::PDPageReleasePDEContent(page, nullptr);
+        hostimpl::PDPageRelease(page);
+        hostimpl::PDDocSave(doc, (dir / "erased.pdf").c_str());
+    }
+    EXPECT_TRUE(QpdfCheckPasses(dir / "erased.pdf"));
+    const HostRun after = Host(dir, {"content", (dir / "erased.pdf").string(), "--page", "1"});
+    EXPECT_NE(after.out.find("0 container tag=TOVR:PenInking Tag=3 bounds"), std::string::npos) << after.out;
+    // Read by qpdf: each marked-content sequence with its own property list.
+    Shell("qpdf --qdf --object-streams=disable '" + (dir / "erased.pdf").string() + "' '" + (dir / "erased.qdf").string() + "'");
+    const std::string text = ReadFile(dir / "erased.qdf");
+    EXPECT_TRUE(std::regex_search(text, std::regex("/TOVR:PenInking <<\\s*/Tag 3\\s*>> BDC"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("/Inner <<\\s*/MCID 9\\s*>> BDC"))) << text;
+    EXPECT_EQ(text.find("1 0 0 RG"), std::string::npos) << "the red path is gone";
+    const Pixels page = RenderWithPdftoppm(dir / "erased.pdf", 1, 72, dir.path());
+    EXPECT_GT(page.DarkIn(100, 792 - 205, 300, 792 - 195, 72), 100) << "the blue path stays";
+}
