@@ -175,6 +175,21 @@ bool WalkPageTree(fz_context* ctx, pdf_document* doc, pdf_obj* root, pdf_obj* le
     return sound;
 }
 
+// Inside a guard: cheap signs of a broken page tree, so that the walk, which
+// reads every page object of the file, is spent only on trees that need it:
+// more pages claimed than the file has objects, or a first or last page that
+// cannot be found (a count that lies, a loop).
+bool PageTreeLooksBroken(fz_context* ctx, pdf_document* doc) {
+    const int count = pdf_count_pages(ctx, doc);
+    if (count <= 0 || count >= pdf_xref_len(ctx, doc)) return true;
+    volatile bool broken = false;
+    fz_try(ctx) {
+        broken = pdf_lookup_page_obj(ctx, doc, 0) == nullptr || pdf_lookup_page_obj(ctx, doc, count - 1) == nullptr;
+    }
+    fz_catch(ctx) { broken = true; }
+    return broken;
+}
+
 // A page tree whose counts lie or that loops makes MuPDF count pages that
 // are not there (a two-page file claiming two billion) or walk in circles.
 // Such a tree is rebuilt as one node holding the pages found, each keeping
@@ -183,7 +198,8 @@ bool RebuildBrokenPageTree(pdf_document* doc) {
     bool rebuilt = false;
     TryGuard([&](fz_context* ctx) {
         pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
-        if (!pdf_is_dict(ctx, root) || WalkPageTree(ctx, doc, root, nullptr, false)) return;
+        if (!pdf_is_dict(ctx, root) || !PageTreeLooksBroken(ctx, doc) || WalkPageTree(ctx, doc, root, nullptr, false))
+            return;
         pdf_obj* leaves = pdf_new_array(ctx, doc, 16);
         fz_try(ctx) {
             WalkPageTree(ctx, doc, root, leaves, true);

@@ -241,6 +241,8 @@ TEST(PageContent, OnlyTopLevelContainersAreElementsAndInlineImagesStayWhole) {
     std::string joined;
     for (PDEElement e : content.elements) joined += e->bytes;
     EXPECT_EQ(joined, bytes);
-    EXPECT_EQ(content.elements[1]->inner->elements.size(), 1u);
-    EXPECT_EQ(content.elements[1]->inner->elements[0]->kind, kPDEPath);
+    // A container's own content is split when first asked for.
+    PDEContentRec_* inner = hostapp::pdf::ContainerContent(*content.elements[1]);
+    ASSERT_EQ(inner->elements.size(), 1u);
+    EXPECT_EQ(inner->elements[0]->kind, kPDEPath);
 }
