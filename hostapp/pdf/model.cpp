@@ -470,24 +470,41 @@ bool CanSaveIncrementally(PDDocRec_& doc) {
     return can;
 }
 
-// Inside a guard: the number of annotations of each page, in page order.
-void CountAnnots(fz_context* ctx, pdf_document* doc, int* counts, int pages) {
-    for (int i = 0; i < pages; ++i)
-        counts[i] = pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots)));
+// Inside a guard: the number of annotations of each of the pages numbered.
+void CountAnnots(fz_context* ctx, pdf_document* doc, const int* numbers, int* counts, int n) {
+    for (int i = 0; i < n; ++i)
+        counts[i] = pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, numbers[i]), PDF_NAME(Annots)));
+}
+
+// The pages a caller has held (where changes can have been made), by number.
+std::vector<int> HeldPages(PDDocRec_& doc) {
+    std::vector<int> numbers;
+    for (auto& [key, page] : doc.pages) {
+        const int n = PageNumber(*page);
+        if (n >= 0) numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 // Reads the file just written back as a reader would, and checks that it
 // holds what the document holds: a file that needs no repair, with the same
-// pages and on each the same number of annotations. Answers what is wrong,
-// or nothing.
+// number of pages, and on each page that was worked on the same number of
+// annotations (checking only those keeps a save of a big file quick).
+// Answers what is wrong, or nothing.
 std::string CheckWritten(PDDocRec_& doc, const std::string& file) {
     int pages = 0;
     if (!TryGuard([&](fz_context* ctx) { pages = pdf_count_pages(ctx, doc.doc); })) return "its pages cannot be counted";
-    std::vector<int> expected(static_cast<size_t>(pages)), found(static_cast<size_t>(pages));
+    const std::vector<int> numbers = HeldPages(doc);
+    const int held = static_cast<int>(numbers.size());
+    std::vector<int> expected(numbers.size()), found(numbers.size());
+    const int* which = numbers.data();
     int* want = expected.data();
     int* got = found.data();
     pdf_document* pdoc = doc.doc;
-    if (!TryGuard([&](fz_context* ctx) { CountAnnots(ctx, pdoc, want, pages); })) return "its annotations cannot be counted";
+    if (!TryGuard([&](fz_context* ctx) { CountAnnots(ctx, pdoc, which, want, held); }))
+        return "its annotations cannot be counted";
 
     const char* path = file.c_str();
     const char* password = doc.password.c_str();
@@ -500,7 +517,7 @@ std::string CheckWritten(PDDocRec_& doc, const std::string& file) {
                 locked = true;
             } else {
                 writtenPages = pdf_count_pages(ctx, back);
-                if (writtenPages == pages) CountAnnots(ctx, back, got, pages);
+                if (writtenPages == pages) CountAnnots(ctx, back, which, got, held);
                 repaired = pdf_was_repaired(ctx, back) != 0;
             }
         }
@@ -513,10 +530,10 @@ std::string CheckWritten(PDDocRec_& doc, const std::string& file) {
     if (repaired) return "it reads back only after repair";
     if (writtenPages != pages)
         return "it reads back with " + std::to_string(writtenPages) + " pages instead of " + std::to_string(pages);
-    for (int i = 0; i < pages; ++i)
-        if (expected[static_cast<size_t>(i)] != found[static_cast<size_t>(i)])
-            return "page " + std::to_string(i + 1) + " reads back with " + std::to_string(found[static_cast<size_t>(i)]) +
-                   " annotations instead of " + std::to_string(expected[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (expected[i] != found[i])
+            return "page " + std::to_string(numbers[i] + 1) + " reads back with " + std::to_string(found[i]) +
+                   " annotations instead of " + std::to_string(expected[i]);
     return {};
 }
 
