@@ -443,3 +443,57 @@ TEST(SettingAction, RefusesWhatTheSettingsModelRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Ink annotation whose "InkList" has two paths (the bar and the stem of a
+// "T") is one stroke: recognised as one unit and deleted as a whole.
+TEST(InkToText, TwoPathInkListIsOneStroke) {
+    ScratchDir dir;
+    const auto out = dir / "out.pdf";
+    const HostRun run = RunScript(dir, "open " + FixturePath("two_path_ink.pdf").string() +
+                                           "\nview page=1\nsetting Pen0.Mode 0\nsetting TextCase 0\n"
+                                           "press TOVR:VellumixInk2Text\nsave " + out.string() + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(PopplerText(out, 1), "T");
+    EXPECT_TRUE(Readback(out, "annot").empty());
+    EXPECT_TRUE(QpdfPasses(out));
+}
+
+// The pen that places the text is the first in table order whose colour is
+// within 14 of the ink's: blue ink recoloured to the black pen's colour
+// follows the black pen's mode, and ink whose pen changed colour since it
+// was written is near no pen and places nothing (the ink still goes, as it
+// was recognised).
+TEST(InkToText, PenChoiceByColourTakesTheFirstInTableOrder) {
+    const struct {
+        const char* name;
+        std::vector<std::string> setup, afterWriting;
+        const char* subtype;   // "" for nothing placed
+    } cases[] = {
+        {"SameColourAsBlack", {"setting Pen2.Color 0x0A0808", "setting Pen2.Mode 3", "setting Pen0.Mode 2"}, {},
+         "FreeText"},
+        {"NoPenNearby", {"setting Pen2.Color 0x204060"}, {"setting Pen2.Color 0x808080"}, ""},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.pen = "TOVR:VellumixBlueInk";
+        s.setup = c.setup;
+        s.afterWriting = c.afterWriting;
+        s.lines = {{"Bonjour", 72, 600, 24}};
+        const HostRun run = RunScript(dir, s.Build(saved));
+        ASSERT_EQ(run.exitCode, 0) << c.name << run.out << run.err;
+        const auto annots = Readback(saved, "annot");
+        if (c.subtype[0] == '\0') {
+            EXPECT_TRUE(annots.empty()) << c.name;
+            EXPECT_TRUE(Readback(saved, "span").empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(annots.size(), 1u) << c.name;
+        EXPECT_EQ(annots[0][2], c.subtype) << c.name;
+    }
+}
+
+}  // namespace

@@ -85,6 +85,7 @@ struct InkScript {
         std::string hand = "print";
     };
     std::vector<Line> lines;
+    std::vector<std::string> afterWriting;  // between the writing and the command
     std::string command = "TOVR:VellumixInk2Text";
 
     std::string Build(const std::filesystem::path& saved) const {
@@ -95,6 +96,7 @@ struct InkScript {
         s << "press " << pen << "\n";
         for (const Line& l : lines)
             s << "write \"" << l.text << "\" at " << l.x << "," << l.y << " size " << l.size << " hand " << l.hand << "\n";
+        for (const std::string& line : afterWriting) s << line << "\n";
         if (!command.empty()) s << "press " << command << "\n";
         s << "save " << saved.string() << "\n";
         return s.str();
