@@ -87,6 +87,92 @@ int FirstMisplacedObject(fz_context* ctx, pdf_document* doc) {
     return 0;
 }
 
+// Inside a guard: where "endstream" starts in the file, searching from from
+// up to limit; -1 when it is not there.
+int64_t FindEndstream(fz_context* ctx, pdf_document* doc, int64_t from, int64_t limit) {
+    char chunk[4096 + 9];
+    for (int64_t at = from; at < limit; at += 4096) {
+        fz_seek(ctx, doc->file, at, SEEK_SET);
+        const size_t n = fz_read(ctx, doc->file, reinterpret_cast<unsigned char*>(chunk), sizeof chunk - 1);
+        if (n == 0) break;
+        chunk[n] = '\0';
+        for (size_t i = 0; i + 9 <= n; ++i)
+            if (std::memcmp(chunk + i, "endstream", 9) == 0) return at + static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+// Inside a guard.
+void SetStreamLength(fz_context* ctx, pdf_document* doc, int num, int64_t length) {
+    pdf_obj* obj = pdf_load_object(ctx, doc, num);
+    fz_try(ctx) { pdf_dict_put_int(ctx, obj, PDF_NAME(Length), length); }
+    fz_always(ctx) { pdf_drop_obj(ctx, obj); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// Inside a guard: streams whose direct /Length does not reach their
+// "endstream". MuPDF reads such a stream as its /Length says, repairing
+// nothing, and would write the wrong bytes back; each gets the length its
+// data has. Reads the head of each object; answers how many were mended.
+int MendStreamLengths(fz_context* ctx, pdf_document* doc) {
+    const int len = pdf_xref_len(ctx, doc);
+    constexpr size_t kHead = 1024;
+    char head[kHead + 1];
+    int mended = 0;
+    for (int num = 1; num < len; ++num) {
+        pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, num);
+        if (e == nullptr || e->type != 'n' || e->obj != nullptr || e->ofs <= 0 || e->ofs >= doc->file_size) continue;
+        fz_seek(ctx, doc->file, e->ofs, SEEK_SET);
+        const size_t n = fz_read(ctx, doc->file, reinterpret_cast<unsigned char*>(head), kHead);
+        head[n] = '\0';
+        const char* keyword = std::strstr(head, ">>");
+        if (keyword == nullptr) continue;
+        const char* streamAt = std::strstr(keyword, "stream");
+        if (streamAt == nullptr) continue;
+        // Only "<< ... >> stream", with nothing but white space between.
+        const char* between = keyword + 2;
+        while (between < streamAt && (*between == ' ' || *between == '\r' || *between == '\n' || *between == '\t')) ++between;
+        if (between != streamAt) continue;
+        const char* length = std::strstr(head, "/Length");
+        if (length == nullptr || length > streamAt) continue;
+        const char* p = length + 7;
+        if (*p != ' ' && *p != '\r' && *p != '\n' && *p != '\t') continue;   // /Length1 and the like
+        char* numberEnd = nullptr;
+        const long long declared = std::strtoll(p, &numberEnd, 10);
+        const char* q = numberEnd;
+        while (*q == ' ' || *q == '\r' || *q == '\n' || *q == '\t') ++q;
+        if (numberEnd == p || declared < 0 || (*q >= '0' && *q <= '9')) continue;   // not a direct number
+        int64_t data = e->ofs + (streamAt - head) + 6;
+        const char* eol = streamAt + 6;
+        if (*eol == '\r') ++eol, ++data;
+        if (*eol == '\n') ++data;
+        const int64_t stated = data + declared;
+        if (stated < doc->file_size) {
+            char tail[24];
+            fz_seek(ctx, doc->file, stated, SEEK_SET);
+            const size_t t = fz_read(ctx, doc->file, reinterpret_cast<unsigned char*>(tail), sizeof tail - 1);
+            tail[t] = '\0';
+            const char* r = tail;
+            while (*r == ' ' || *r == '\r' || *r == '\n' || *r == '\t') ++r;
+            if (std::strncmp(r, "endstream", 9) == 0) continue;
+        }
+        const int64_t end = FindEndstream(ctx, doc, data, doc->file_size);
+        if (end < 0) continue;
+        int64_t actual = end - data;
+        // The line break before "endstream" is not part of the data.
+        char before[2] = {};
+        if (actual >= 2) {
+            fz_seek(ctx, doc->file, end - 2, SEEK_SET);
+            fz_read(ctx, doc->file, reinterpret_cast<unsigned char*>(before), 2);
+            if (before[1] == '\n') actual -= before[0] == '\r' ? 2 : 1;
+            else if (before[1] == '\r') actual -= 1;
+        }
+        SetStreamLength(ctx, doc, num, actual);
+        ++mended;
+    }
+    return mended;
+}
+
 // Loads a misplaced object, so that MuPDF rebuilds the table now rather
 // than at some later first read, after the user's changes.
 void RepairNow(pdf_document* doc, int num) {
@@ -280,6 +366,9 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     });
     if (locked) ASRaise(pdErrNeedPassword);   // rec frees the document
     if (ok && misplaced > 0) RepairNow(doc, misplaced);
+    int mendedStreams = 0;
+    if (ok && misplaced == 0)
+        TryGuard([&](fz_context* ctx) { mendedStreams = pdf_was_repaired(ctx, doc) ? 0 : MendStreamLengths(ctx, doc); });
     const bool treeRebuilt = ok && RebuildBrokenPageTree(doc);
     ok = ok && TryGuard([&](fz_context* ctx) {
         pages = pdf_count_pages(ctx, doc);
@@ -288,10 +377,12 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     // A broken object-stream file can "open" with no pages: that is damage too.
     if (!ok || pages <= 0) ASRaise(pdErrBadDoc);
     // A rebuilt page tree is damage mended in memory: the next save writes the whole file.
-    rec->repaired = repaired || treeRebuilt;
+    rec->repaired = repaired || treeRebuilt || mendedStreams > 0;
     rec->password = password;
     rec->openWarnings = TakeWarnings();
     if (treeRebuilt) rec->openWarnings.push_back("the page tree was damaged and has been rebuilt");
+    if (mendedStreams > 0)
+        rec->openWarnings.push_back(std::to_string(mendedStreams) + " stream(s) with a wrong /Length were mended");
     OpenDocs().push_back(std::move(rec));
     return OpenDocs().back().get();
 }

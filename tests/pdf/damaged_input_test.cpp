@@ -57,10 +57,6 @@ std::string ShiftedEntries(std::string text, int first, int last) {
 struct Damage {
     const char* name;
     std::string bytes;
-    // MuPDF reads a stream with a wrong /Length as it stands, repairing
-    // nothing, and writes it back so: qpdf then warns about that stream (and
-    // only about it), while the file and the ink are whole.
-    bool streamLengthStaysWrong = false;
 };
 
 std::vector<Damage> DamagedPosters() {
@@ -72,7 +68,8 @@ std::vector<Damage> DamagedPosters() {
         {"offsets of later objects wrong", ShiftedEntries(good, 7, 22)},
         {"table cut off", good.substr(0, xref + 200)},
         {"no startxref", good.substr(0, good.size() - 25)},
-        {"stream /Length wrong", Replaced(good, "/Length 977", "/Length 999"), true},
+        // MuPDF reads such a stream as its /Length says, without repairing it.
+        {"stream /Length wrong", Replaced(good, "/Length 977", "/Length 999")},
         {"every object moved", MovedStartXref(good.substr(0, 15) + std::string(50, ' ') + good.substr(15), 50)},
         {"objects after the fonts moved",
          MovedStartXref(good.substr(0, font) + "% padding\n" + good.substr(font), 10)},
@@ -91,15 +88,7 @@ TEST(DamagedFiles, InkDrawnOnARepairedFileIsSavedInAFileThatOpens) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         // Saved in place (the user's only copy), then once more to another file.
         for (const fs::path& saved : {pdf, dir / "copy.pdf"}) {
-            if (!d.streamLengthStaysWrong) {
-                EXPECT_TRUE(QpdfCheckPasses(saved)) << saved;
-            } else {
-                const std::string log = saved.string() + ".qpdf.txt";
-                EXPECT_EQ(Shell("qpdf --check '" + saved.string() + "' > '" + log + "' 2>&1") >> 8, 3);
-                const std::string report = ReadFile(log);
-                for (size_t at = report.find("WARNING"); at != std::string::npos; at = report.find("WARNING", at + 1))
-                    EXPECT_NE(report.substr(at, report.find('\n', at) - at).find("object 22 0"), std::string::npos) << report;
-            }
+            EXPECT_TRUE(QpdfCheckPasses(saved)) << saved;
             const Pixels page = RenderWithPdftoppm(saved, 1, 72, dir.path());
             EXPECT_GT(RedPixels(page), 100) << saved << ": the stroke is not there";
             const HostRun annots = Host(dir, {"annots", saved.string()});
