@@ -54,12 +54,6 @@ Box BoundsOf(const EngineStroke& stroke) {
     return b;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 // ---- Lines from the ink's geometry ---------------------------------------------
 
 // The typical height of the strokes that carry letters: dots, commas and
@@ -69,8 +63,8 @@ double TypicalStrokeHeight(const std::vector<Box>& boxes, const std::vector<int>
     for (int i : which) heights.push_back(boxes[i].Height());
     if (heights.empty()) return 0;
     std::sort(heights.begin(), heights.end());
-    std::vector<double> upper(heights.begin() + heights.size() / 2, heights.end());
-    return Median(upper);
+    const size_t half = heights.size() / 2;
+    return heights[half + (heights.size() - half) / 2];
 }
 
 // Groups strokes into lines. The letter strokes (not dots) of a line share a
