@@ -124,7 +124,7 @@ win::BSTR NewBstr(const std::u16string& text) {
 
 std::string AnsiFromBstr(win::BSTR text) {
     if (text == nullptr) return {};
-    return win::FromUtf16(std::u16string(text, win::SysStringLen(text)), win::CP_ACP);
+    return AnsiText(std::u16string(text, win::SysStringLen(text)));
 }
 
 // The recogniser context with the factoid and word list of the settings,

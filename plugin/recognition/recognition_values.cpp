@@ -52,6 +52,8 @@ ASFixedRect InkBoxToPage(ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 botto
     return ASFixedRect{InkEdgeToFixed(left), below(top), InkEdgeToFixed(right), below(bottom)};
 }
 
+std::string AnsiText(const std::u16string& text) { return win::FromUtf16(text, win::CP_ACP); }
+
 ASUns32 WindowsColorOf(const ColorValue& colour) {
     auto channel = [](double v) { return ASUns32(std::clamp(v, 0.0, 1.0) * 255.0) & 0xFF; };
     auto f = [&](int i) { return double(colour.value[size_t(i)]) / 65536.0; };

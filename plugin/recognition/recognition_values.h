@@ -24,6 +24,10 @@ ASFixedRect InkBoxToPage(ASInt32 left, ASInt32 top, ASInt32 right, ASInt32 botto
 // The Windows colour (0x00BBGGRR) of a host colour: gray, RGB or CMYK.
 ASUns32 WindowsColorOf(const ColorValue& colour);
 
+// Recognised text (UTF-16) as 8-bit text in the ANSI code page: characters
+// the code page lacks become "?".
+std::string AnsiText(const std::u16string& text);
+
 // Intersection over the smaller area; 0 apart (touching counts as meeting),
 // 1 when either rectangle is degenerate.
 double OverlapRatio(const ASFixedRect& a, const ASFixedRect& b);

@@ -92,6 +92,12 @@ TEST(Overlap, SmallerAreaDecides) {
     EXPECT_NEAR(OverlapRatio(ink15, field), 0.15, 1e-9);
 }
 
+TEST(RecognisedText, CharactersOutsideTheCodePageAreLost) {
+    EXPECT_EQ(AnsiText(u"na\u00EFve \u20AC5"), "na\xEFve \x80" "5");   // both in Windows-1252
+    EXPECT_EQ(AnsiText(u"\u0151 \u4E2D \U0001F600"), "? ? ?");
+    EXPECT_EQ(AnsiText(u""), "");
+}
+
 TEST(TextCase, FourModes) {
     const struct {
         int mode;
