@@ -299,7 +299,7 @@ TEST(InkToText, AlertsSayWhyNothingWasPlaced) {
         ScratchDir dir;
         std::string script = "open " + FixturePath("blank_pages.pdf").string() + "\nview page=1 size=1400x1400\n";
         for (const auto& a : c.actions) script += a + "\n";
-        script += "press TOVR:VellumixInk2Text\n";
+        script += "press TOVR:VellumixInk2Text\nsave " + (dir / "out.pdf").string() + "\n";
         if (c.tessdata) setenv("TESSDATA_PREFIX", c.tessdata, 1);
         const HostRun run = RunScript(dir, script);
         if (c.tessdata) unsetenv("TESSDATA_PREFIX");
