@@ -22,6 +22,10 @@ void HoverAt(const PenTarget& target, win::POINT pixel) {
     AdjustActiveToolCursor(target.pageView, pixel.x + target.deviceOffset.x, pixel.y + target.deviceOffset.y);
 }
 
+FeedResult FeedPenEvent(const PenTarget& target, win::PenAction action, win::POINT pixel, PenEnd end) {
+    return Deliver(target, action, pixel, end) ? FeedResult::Collected : FeedResult::NoCollector;
+}
+
 FeedResult FeedStroke(const PenTarget& target, const std::vector<win::POINT>& pixels, PenEnd end) {
     if (pixels.empty()) return FeedResult::Collected;
     if (!Deliver(target, win::PenAction::Down, pixels.front(), end)) return FeedResult::NoCollector;

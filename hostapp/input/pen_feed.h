@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/ink/pen_input.h"
 #include "platform/win/types.h"
 #include "sdk/types.h"
 
@@ -28,6 +29,11 @@ enum class FeedResult {
 // Draws one stroke through pixels (window pixels): pen down at the first,
 // moves, pen up at the last. Consecutive repeats of a point are sent once.
 FeedResult FeedStroke(const PenTarget& target, const std::vector<win::POINT>& pixels, PenEnd end);
+
+// One pointer event of a stroke that arrives piece by piece (a browser's
+// pointer events): delivered as FeedStroke delivers each of its points.
+// NoCollector when nothing listens on the window.
+FeedResult FeedPenEvent(const PenTarget& target, win::PenAction action, win::POINT pixel, PenEnd end);
 
 // Asks the active tool's cursor callback once at a window pixel (a pointer
 // move without the pen down).

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -98,6 +99,25 @@ size_t SelectByRect(AVDoc view, PDDoc doc, ASInt32 page, double x0, double y0, d
     return Select(view, chars, first, last);
 }
 
+size_t SelectByDrag(AVDoc view, PDDoc doc, ASInt32 page, double ax, double ay, double bx, double by) {
+    const PageText text = LoadPageText(doc, page);
+    std::vector<CharRef> chars;
+    size_t nearA = 0, nearB = 0;
+    double bestA = HUGE_VAL, bestB = HUGE_VAL;
+    for (const TextWord& word : text.words) {
+        for (const TextChar& ch : word.chars) {
+            const Quad quad = word.UserQuad(ch);
+            const double h = CentreH(quad), v = CentreV(quad);
+            const double da = std::hypot(h - ax, v - ay), db = std::hypot(h - bx, v - by);
+            if (da < bestA) bestA = da, nearA = chars.size();
+            if (db < bestB) bestB = db, nearB = chars.size();
+            chars.push_back(CharRef{page, &word, &ch});
+        }
+    }
+    if (chars.empty()) return Select(view, chars, 1, 0);
+    return Select(view, chars, std::min(nearA, nearB), std::max(nearA, nearB));
+}
+
 size_t SelectByPhrase(AVDoc view, PDDoc doc, const std::u16string& phrase, int occurrence) {
     if (phrase.empty() || occurrence < 1) return Select(view, {}, 1, 0);
     const ASInt32 pages = pdf::PageCount(pdf::CheckDoc(doc));
@@ -180,8 +200,14 @@ void ReleaseInterrupt() {
 
 bool DrawsProgress() { return isatty(STDERR_FILENO) == 1; }
 
+ProgressObserver& Observer() {
+    static ProgressObserver observer;
+    return observer;
+}
+
 void DrawProgress(bool force) {
     const ProgressState& s = State();
+    if (Observer()) Observer()(s);
     if (!s.active || s.text.empty() || !DrawsProgress()) return;
     const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
     if (!force && percent == gDrawnPercent) return;
@@ -203,6 +229,7 @@ void BeginProgress() {
     gCancelled = 0;
     gDrawnPercent = -1;
     CatchInterrupt();   // the bar appears once the operation has its text
+    if (Observer()) Observer()(State());
 }
 
 void EndProgress() {
@@ -212,7 +239,10 @@ void EndProgress() {
     }
     State().active = false;
     ReleaseInterrupt();
+    if (Observer()) Observer()(State());
 }
+
+void SetProgressObserver(ProgressObserver observer) { Observer() = std::move(observer); }
 
 void SetProgressDuration(ASInt32 duration) {
     State().duration = duration;

@@ -3,6 +3,7 @@
 // progress monitor with its cancel test.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ bool ClearSelection(AVDoc view);
 // rectangle to the last that does. Answers the number of characters (0
 // leaves the view without a selection).
 size_t SelectByRect(AVDoc view, PDDoc doc, ASInt32 page, double x0, double y0, double x1, double y1);
+// Selects what a pointer dragged from a to b (user space of the page)
+// selects: every character in reading order from the one whose centre lies
+// nearest a to the one nearest b, whichever comes first. Answers the number
+// of characters (0: the page has no text, and the view has no selection).
+size_t SelectByDrag(AVDoc view, PDDoc doc, ASInt32 page, double ax, double ay, double bx, double by);
 // Selects the occurrence-th (1-based) occurrence of phrase in the document's
 // text, where the end of a line or page reads as one space and letter case
 // counts. Answers the number of characters selected, 0 when not found.
@@ -61,6 +67,11 @@ void EndProgress();
 void SetProgressDuration(ASInt32 duration);
 void SetProgressValue(ASInt32 value);
 void SetProgressText(const std::string& text);
+
+// A front end that shows progress elsewhere than on the terminal (the
+// browser) is told of every change, on the thread doing the work.
+using ProgressObserver = std::function<void(const ProgressState&)>;
+void SetProgressObserver(ProgressObserver observer);
 
 // Whether the user asked to cancel (Ctrl-C while an operation with progress
 // runs). Cleared when the next operation begins.

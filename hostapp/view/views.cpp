@@ -236,11 +236,11 @@ void DeviceOriginOffset(AVPageView pageView, AVDevCoord& x, AVDevCoord& y) {
 
 namespace {
 
-// Current page: user space to device space and back, as doubles.
-void UserToDevice(AVPageViewRec_& pv, double ux, double uy, double& dx, double& dy) {
-    const PageGeometry g = Geometry(pv, pv.page);
+// A page's user space to device space and back, as doubles.
+void UserToDevice(AVPageViewRec_& pv, int page, double ux, double uy, double& dx, double& dy) {
+    const PageGeometry g = Geometry(pv, page);
     double px = 0, py = 0;
-    PagePosition(pv, pv.page, px, py);
+    PagePosition(pv, page, px, py);
     const double w = g.crop.x1 - g.crop.x0, h = g.crop.y1 - g.crop.y0;
     const double u = ux - g.crop.x0, v = g.crop.y1 - uy;   // from the top-left, y down
     double rx = u, ry = v;
@@ -254,10 +254,10 @@ void UserToDevice(AVPageViewRec_& pv, double ux, double uy, double& dx, double& 
     dy = py + ry * pv.zoom;
 }
 
-void DeviceToUser(AVPageViewRec_& pv, double dx, double dy, double& ux, double& uy) {
-    const PageGeometry g = Geometry(pv, pv.page);
+void DeviceToUser(AVPageViewRec_& pv, int page, double dx, double dy, double& ux, double& uy) {
+    const PageGeometry g = Geometry(pv, page);
     double px = 0, py = 0;
-    PagePosition(pv, pv.page, px, py);
+    PagePosition(pv, page, px, py);
     const double w = g.crop.x1 - g.crop.x0, h = g.crop.y1 - g.crop.y0;
     const double rx = (dx - px) / pv.zoom, ry = (dy - py) / pv.zoom;
     double u = rx, v = ry;
@@ -276,16 +276,44 @@ void DeviceToUser(AVPageViewRec_& pv, double dx, double dy, double& ux, double& 
 ASFixedPoint DeviceToPage(AVPageView pageView, AVDevCoord x, AVDevCoord y) {
     AVPageViewRec_& pv = CheckPageView(pageView);
     double ux = 0, uy = 0;
-    DeviceToUser(pv, x, y, ux, uy);
+    DeviceToUser(pv, pv.page, x, y, ux, uy);
     return ASFixedPoint{FloatToFixed(ux), FloatToFixed(uy)};
 }
 
 void PageToDevice(AVPageView pageView, const ASFixedPoint& p, AVDevCoord& x, AVDevCoord& y) {
     AVPageViewRec_& pv = CheckPageView(pageView);
     double dx = 0, dy = 0;
-    UserToDevice(pv, FixedToFloat(p.h), FixedToFloat(p.v), dx, dy);
+    UserToDevice(pv, pv.page, FixedToFloat(p.h), FixedToFloat(p.v), dx, dy);
     x = Round(dx);
     y = Round(dy);
+}
+
+namespace {
+
+AVPageViewRec_& CheckPageOf(AVPageView pageView, ASInt32 page) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    if (page < 0 || page >= PageCount(pv)) ASRaise(pdErrBadPageNumber);
+    return pv;
+}
+
+}  // namespace
+
+DeviceBox PageDeviceBox(AVPageView pageView, ASInt32 page) {
+    AVPageViewRec_& pv = CheckPageOf(pageView, page);
+    const PageGeometry g = Geometry(pv, page);
+    DeviceBox box;
+    PagePosition(pv, page, box.x, box.y);
+    box.width = g.width;
+    box.height = g.height;
+    return box;
+}
+
+void PageUserToDevice(AVPageView pageView, ASInt32 page, double ux, double uy, double& dx, double& dy) {
+    UserToDevice(CheckPageOf(pageView, page), page, ux, uy, dx, dy);
+}
+
+void PageDeviceToUser(AVPageView pageView, ASInt32 page, double dx, double dy, double& ux, double& uy) {
+    DeviceToUser(CheckPageOf(pageView, page), page, dx, dy, ux, uy);
 }
 
 ASFixedRect DeviceRectToPage(AVPageView pageView, const AVDevRect& r) {

@@ -73,6 +73,17 @@ void PageToDevice(AVPageView pageView, const ASFixedPoint& p, AVDevCoord& x, AVD
 ASFixedRect DeviceRectToPage(AVPageView pageView, const AVDevRect& r);
 AVDevRect PageRectToDevice(AVPageView pageView, const ASFixedRect& r);
 
+// Any page of the layout (not only the current one), for front ends that
+// draw every visible page: its box in device space, and a point of its user
+// space in device space. Raise pdErrBadPageNumber for a page that is not
+// there.
+struct DeviceBox {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+DeviceBox PageDeviceBox(AVPageView pageView, ASInt32 page);
+void PageUserToDevice(AVPageView pageView, ASInt32 page, double ux, double uy, double& dx, double& dy);
+void PageDeviceToUser(AVPageView pageView, ASInt32 page, double dx, double dy, double& ux, double& uy);
+
 void Invalidate(AVPageView pageView, const AVDevRect* rect);
 void DrawNow(AVPageView pageView);
 void SuspendDrawing(AVPageView pageView);

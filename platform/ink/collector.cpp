@@ -460,15 +460,41 @@ struct ClassRegistration {
 
 }  // namespace
 
-long SendPenInput(HWND window, const PenInput& input) {
-    if (!IsWindow(window)) return E_HANDLE;
+namespace {
+
+// The enabled collector attached to window that takes its pen input (the
+// most recently enabled one), or null.
+ComPtr<Collector> ListeningCollector(HWND window) {
     auto listening = CollectorsWhere([window](Collector& c) { return c.IsEnabled() && c.Window() == window; });
-    if (listening.empty()) return S_FALSE;
-    auto newest = std::max_element(listening.begin(), listening.end(), [](const auto& a, const auto& b) {
+    if (listening.empty()) return {};
+    return *std::max_element(listening.begin(), listening.end(), [](const auto& a, const auto& b) {
         return a->EnabledOrder() < b->EnabledOrder();
     });
-    (*newest)->Enqueue(input);
+}
+
+}  // namespace
+
+long SendPenInput(HWND window, const PenInput& input) {
+    if (!IsWindow(window)) return E_HANDLE;
+    const ComPtr<Collector> collector = ListeningCollector(window);
+    if (!collector) return S_FALSE;
+    collector->Enqueue(input);
     return S_OK;
+}
+
+bool NewInkAttributes(HWND window, LiveInkStroke& attributes) {
+    const ComPtr<Collector> collector = ListeningCollector(window);
+    if (!collector) return false;
+    IInkDrawingAttributes* defaults = nullptr;
+    if (collector->get_DefaultDrawingAttributes(&defaults) != S_OK || defaults == nullptr) return false;
+    const auto values = inkimpl::ReadAttributes(defaults);
+    defaults->Release();
+    attributes = LiveInkStroke{};
+    attributes.color = values.color;
+    attributes.widthInk = values.width;
+    attributes.transparency = values.transparency;
+    attributes.rasterOperation = values.rasterOperation;
+    return true;
 }
 
 std::vector<HWND> InkCollectorWindows() {

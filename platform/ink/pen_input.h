@@ -37,6 +37,11 @@ struct LiveInkStroke {
     LONG transparency = 0;      // 0 opaque .. 255
     LONG rasterOperation = 13;  // 13 copy-pen, 16 white
 };
+// The drawing attributes that new ink on window gets: the defaults of the
+// collector that would take pen input there (pixels left empty). False when
+// none listens on window.
+bool NewInkAttributes(HWND window, LiveInkStroke& attributes);
+
 // The live ink of the collectors attached to window, oldest stroke first.
 std::vector<LiveInkStroke> LiveInk(HWND window);
 
