@@ -1,0 +1,99 @@
+// Where the browser front end's threads meet the host's one user-interface
+// thread. HTTP requests arrive on the server's threads; every piece of host
+// work is handed to the UI thread as a task and run there in order (MuPDF's
+// context and the plug-in are single-threaded). The UI thread publishes the
+// model's state after each task; a modal alert or message box, shown while a
+// task runs, is published too and answered from an HTTP thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace web {
+
+struct Reply {
+    Reply() = default;
+    Reply(int status, std::string body, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+
+    int status = 200;
+    std::string body;            // empty with status 200: the state, as JSON
+    std::string contentType = "application/json";
+    std::string fileName;        // set: sent as a download of that name
+    bool changes = true;         // false: the model need not be published again
+};
+
+// An error the front end reports to the browser with an HTTP status.
+struct HttpError {
+    int status;
+    std::string message;
+};
+
+// An alert or message box waiting for the user.
+struct Modal {
+    int id = 0;
+    std::string kind;                    // "note", "confirm" or "box"
+    std::string caption;
+    std::string text;
+    std::vector<std::string> answers;    // the answers it offers ("ok", "yes", ...)
+};
+
+class Hub {
+public:
+    using Task = std::function<Reply()>;
+
+    // HTTP threads. Runs task on the UI thread and waits for it and the
+    // state published after it. Refuses with 409 while a modal is up, with
+    // 503 once stopping; answers 202 when a modal comes up while it waits
+    // (the task goes on once the modal is answered).
+    Reply Call(Task task);
+    // The state as JSON once its version is past since (or at once when it
+    // already is), else after timeoutMs: {"version":..,"progress":..,"modal":..,...}.
+    std::string WaitState(std::uint64_t since, int timeoutMs);
+    std::string State();
+    // Answers the modal with this id; false when no such modal waits or it
+    // does not offer the answer.
+    bool Answer(int id, const std::string& answer);
+
+    // The UI thread. Runs tasks until Stop; publish builds the model's state
+    // after each task.
+    void RunUiLoop(const std::function<std::string()>& publish);
+    // Shows a modal and waits for its answer; on stopping, answers the
+    // cautious answer (the last one offered).
+    std::string Ask(Modal modal);
+    // Progress of the running task, as JSON (shown while the UI thread works).
+    void SetProgress(std::string json);
+
+    // Any thread.
+    void Stop();
+    bool Stopping();
+
+private:
+    struct Pending {
+        Task task;
+        Reply reply;
+        bool done = false;
+    };
+    std::string StateLocked();
+    void Bump();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<Pending>> queue_;
+    std::uint64_t version_ = 1;
+    std::string model_ = "{}";
+    std::string progress_ = "null";
+    std::optional<Modal> modal_;
+    std::optional<std::string> answer_;
+    int nextModalId_ = 1;
+    bool stopping_ = false;
+};
+
+}  // namespace web

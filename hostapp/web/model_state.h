@@ -1,0 +1,64 @@
+// The host's model as the browser sees it, built on the UI thread after each
+// task: the open documents (by ids that are never reused), the active page
+// view with the box of every visible page, the parts of pages that were
+// invalidated (damage, numbered so that a page picture knows what it
+// misses), the user interface (menus, toolbars, tools), the cursor, the
+// drawing attributes of new ink, the live ink the collectors hold (strokes
+// not yet written into the document) and the text selection.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+#include "sdk/types.h"
+
+namespace web {
+
+class ModelState {
+public:
+    // The document view with this id; HttpError 410 when it is closed.
+    AVDoc Doc(int id);
+    // The id of an open document view (given one when it has none).
+    int IdOf(AVDoc view);
+
+    // Looks for new invalidations and changes; then the model as JSON.
+    std::string Publish();
+
+    // Handles of the bitmaps and cursors the model names, by resource number.
+    AVIcon Bitmap(int number) const;
+    win::HCURSOR Cursor(int number) const;
+
+private:
+    struct Damage {
+        std::uint64_t seq;
+        int doc;
+        int page;
+        int x0, y0, x1, y1;   // in the page picture's pixels
+    };
+    struct Seen {
+        size_t invalidations = 0;   // entries of the page view's list already read
+        unsigned generation = 0;
+    };
+    void CollectDamage(AVDoc view, int id);
+    void AddDamage(int id, AVPageView pv, int page, double x0, double y0, double x1, double y1);
+    std::string DocsJson();
+    std::string ViewJson(AVDoc view);
+    std::string DamageJson() const;
+    std::string CursorJson();
+    std::string InkJson(AVDoc view);
+    std::string LiveInkJson(AVDoc view);
+    std::string SelectionJson(AVDoc view);
+
+    std::map<AVDoc, int> ids_;
+    std::map<int, Seen> seen_;
+    int nextId_ = 1;
+    std::uint64_t damageSeq_ = 0;
+    std::vector<Damage> damage_;    // the newest, oldest first
+    std::map<int, AVIcon> bitmaps_;
+    std::map<int, win::HCURSOR> cursors_;
+};
+
+}  // namespace web

@@ -1,0 +1,700 @@
+#include "hostapp/web/server.h"
+
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "hostapp/core/active_view.h"
+#include "hostapp/core/alerts.h"
+#include "hostapp/core/application.h"
+#include "hostapp/core/atoms.h"
+#include "hostapp/core/json.h"
+#include "hostapp/core/ui.h"
+#include "hostapp/input/pen_feed.h"
+#include "hostapp/pdf/model.h"
+#include "hostapp/pdf/page_image.h"
+#include "hostapp/tables/impl.h"
+#include "hostapp/text/text_services.h"
+#include "hostapp/view/views.h"
+#include "hostapp/web/assets.h"
+#include "hostapp/web/hub.h"
+#include "hostapp/web/model_state.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/resources.h"
+#include "platform/win/system.h"
+
+extern char** environ;
+
+namespace web {
+namespace {
+
+namespace fs = std::filesystem;
+namespace view = hostapp::view;
+
+constexpr size_t kMaxUpload = 256u << 20;       // a PDF sent through the file picker
+constexpr size_t kMaxActionBody = 1u << 20;     // any other request
+constexpr const char* kCookie = "scribova_token";
+
+// ---- Parameters ------------------------------------------------------------
+
+std::string Param(const httplib::Request& req, const char* key) {
+    if (!req.has_param(key)) throw HttpError{400, std::string("missing parameter '") + key + "'"};
+    return req.get_param_value(key);
+}
+
+long ParseLong(const std::string& text, const char* key, long lo, long hi) {
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
+        throw HttpError{400, std::string("bad value for '") + key + "'"};
+    return v;
+}
+
+double ParseDouble(const std::string& text, const char* key, double lo, double hi) {
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi)
+        throw HttpError{400, std::string("bad value for '") + key + "'"};
+    return v;
+}
+
+int IntParam(const httplib::Request& req, const char* key, long lo, long hi) {
+    return static_cast<int>(ParseLong(Param(req, key), key, lo, hi));
+}
+
+double DoubleParam(const httplib::Request& req, const char* key, double lo, double hi) {
+    return ParseDouble(Param(req, key), key, lo, hi);
+}
+
+// "x,y;x,y;..." in page picture pixels.
+std::vector<std::pair<double, double>> ParsePoints(const std::string& text) {
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ';')) {
+        const size_t comma = item.find(',');
+        if (comma == std::string::npos) throw HttpError{400, "points are x,y;x,y;..."};
+        points.emplace_back(ParseDouble(item.substr(0, comma), "pts", -1e6, 1e6),
+                            ParseDouble(item.substr(comma + 1), "pts", -1e6, 1e6));
+    }
+    return points;
+}
+
+// A picture changes nothing in the model: no state is published after it.
+Reply Picture(std::string png) {
+    Reply reply{200, std::move(png), "image/png"};
+    reply.changes = false;
+    return reply;
+}
+
+std::string ErrorJson(const std::string& message) { return "{\"error\":" + hostapp::JsonString(message) + "}"; }
+
+// ---- Security -------------------------------------------------------------
+
+std::string RandomToken() {
+    std::random_device device;   // the system's random source
+    std::string token;
+    const char* hex = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) {
+        const unsigned byte = device() & 0xFF;
+        token += hex[byte >> 4];
+        token += hex[byte & 15];
+    }
+    return token;
+}
+
+bool SameSecret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string CookieToken(const httplib::Request& req) {
+    const std::string cookies = req.get_header_value("Cookie");
+    const std::string key = std::string(kCookie) + "=";
+    size_t at = 0;
+    while (at < cookies.size()) {
+        while (at < cookies.size() && (cookies[at] == ' ' || cookies[at] == ';')) ++at;
+        size_t end = cookies.find(';', at);
+        if (end == std::string::npos) end = cookies.size();
+        if (cookies.compare(at, key.size(), key) == 0) return cookies.substr(at + key.size(), end - at - key.size());
+        at = end;
+    }
+    return {};
+}
+
+// ---- Running the host's work -----------------------------------------------
+
+// Runs body on the UI thread; host errors and refusals become statuses.
+template <typename Body>
+Reply OnUi(Hub& hub, Body body) {
+    return hub.Call([body]() mutable -> Reply {
+        try {
+            return body();
+        } catch (const HttpError&) {
+            throw;
+        } catch (const sdk::HostError& e) {
+            char text[256];
+            const int status = e.code == avErrNoView || e.code == pdErrBadPageNumber ? 404 : 422;
+            throw HttpError{status, hostimpl::ASGetErrorString(e.code, text, sizeof text)};
+        } catch (const std::exception& e) {
+            throw HttpError{500, e.what()};
+        }
+    });
+}
+
+void Send(httplib::Response& res, const Reply& reply) {
+    res.status = reply.status;
+    if (!reply.fileName.empty()) {
+        std::string safe;
+        for (char c : reply.fileName) safe += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+        res.set_header("Content-Disposition", "attachment; filename=\"" + safe + "\"");
+    }
+    res.set_content(reply.body, reply.contentType.c_str());
+}
+
+// ---- Pen input -------------------------------------------------------------
+
+struct Stroke {
+    bool down = false;
+    int doc = 0;
+    int page = 0;
+    hostapp::PenEnd end = hostapp::PenEnd::Tip;
+    win::POINT last{0, 0};
+};
+
+class Frontend {
+public:
+    Frontend(Hub& hub, fs::path uploads) : hub_(hub), uploads_(std::move(uploads)) {}
+
+    void Routes(httplib::Server& server);
+    ModelState& Model() { return model_; }
+    void ResetStroke() { stroke_ = Stroke{}; }
+
+private:
+    AVDoc ActiveView(int id);
+    hostapp::PenTarget Target(AVDoc view, int page, win::POINT& origin);
+    Reply Pen(const httplib::Request& req);
+    Reply Select(const httplib::Request& req);
+    Reply ChangeView(const httplib::Request& req);
+    Reply PagePicture(const httplib::Request& req);
+    Reply Download(int id);
+    Reply Upload(const httplib::Request& req);
+
+    Hub& hub_;
+    ModelState model_;
+    Stroke stroke_;
+    fs::path uploads_;
+    int uploadCount_ = 0;
+    std::map<int, std::string> bitmapPngs_;
+};
+
+// The view with this id, made the active one (what the user acts on).
+AVDoc Frontend::ActiveView(int id) {
+    AVDoc v = model_.Doc(id);
+    if (hostapp::ActiveDocView() != v) view::ActivateDocView(v);
+    return v;
+}
+
+// The page view as the pen's target with page made its current page (the
+// plug-in writes a stroke on the current page); origin is the page's
+// top-left corner in window pixels.
+hostapp::PenTarget Frontend::Target(AVDoc v, int page, win::POINT& origin) {
+    AVPageView pv = view::CheckView(v).pageView.get();
+    if (pv->page != page) view::ShowPage(pv, page);
+    hostapp::PenTarget target;
+    target.window = pv->window;
+    target.pageView = pv;
+    AVDevCoord ox = 0, oy = 0;
+    view::DeviceOriginOffset(pv, ox, oy);
+    target.deviceOffset = {ox, oy};
+    const view::DeviceBox box = view::PageDeviceBox(pv, page);
+    origin = {static_cast<win::LONG>(std::lround(box.x)) - ox, static_cast<win::LONG>(std::lround(box.y)) - oy};
+    return target;
+}
+
+Reply Frontend::Pen(const httplib::Request& req) {
+    const std::string phase = Param(req, "phase");
+    if (phase != "down" && phase != "move" && phase != "up") throw HttpError{400, "phase is down, move or up"};
+    const int id = IntParam(req, "doc", 1, 1 << 30);
+    const int page = IntParam(req, "page", 0, 1 << 30);
+    const std::string endName = req.has_param("end") ? req.get_param_value("end") : "tip";
+    if (endName != "tip" && endName != "eraser") throw HttpError{400, "end is tip or eraser"};
+    const auto points = ParsePoints(req.has_param("pts") ? req.get_param_value("pts") : "");
+    if (phase == "down" && points.empty()) throw HttpError{400, "a stroke starts at a point"};
+    if (phase == "down" && stroke_.down) throw HttpError{409, "another stroke is in progress"};
+    if (phase != "down" && (!stroke_.down || stroke_.doc != id || stroke_.page != page))
+        throw HttpError{409, "no stroke is in progress there"};
+
+    AVDoc v;
+    try {
+        v = ActiveView(id);
+    } catch (const HttpError&) {
+        if (stroke_.doc == id) ResetStroke();
+        throw;
+    }
+    win::POINT origin{};
+    const hostapp::PenTarget target = Target(v, page, origin);
+    const AVPageViewRec_& pv = view::CheckPageView(target.pageView);
+    auto toWindow = [&](const std::pair<double, double>& p) {
+        // Points past the page view's edge (the pointer is captured) stay on its edge.
+        const long x = std::clamp<long>(origin.x + std::lround(p.first), 0, pv.width - 1);
+        const long y = std::clamp<long>(origin.y + std::lround(p.second), 0, pv.height - 1);
+        return win::POINT{static_cast<win::LONG>(x), static_cast<win::LONG>(y)};
+    };
+    size_t i = 0;
+    if (phase == "down") {
+        const hostapp::PenEnd end = endName == "eraser" ? hostapp::PenEnd::Eraser : hostapp::PenEnd::Tip;
+        const win::POINT first = toWindow(points[0]);
+        if (hostapp::FeedPenEvent(target, win::PenAction::Down, first, end) == hostapp::FeedResult::NoCollector)
+            throw HttpError{409, "nothing takes pen input on the page view (select a pen first)"};
+        stroke_ = Stroke{true, id, page, end, first};
+        i = 1;
+    }
+    for (; i < points.size(); ++i) {
+        const win::POINT p = toWindow(points[i]);
+        if (p.x == stroke_.last.x && p.y == stroke_.last.y) continue;
+        stroke_.last = p;
+        hostapp::FeedPenEvent(target, win::PenAction::Move, p, stroke_.end);
+    }
+    if (phase == "up") {
+        const Stroke done = stroke_;
+        ResetStroke();
+        hostapp::FeedPenEvent(target, win::PenAction::Up, done.last, done.end);
+    }
+    return {};
+}
+
+Reply Frontend::Select(const httplib::Request& req) {
+    AVDoc v = ActiveView(IntParam(req, "doc", 1, 1 << 30));
+    PDDoc doc = view::CheckView(v).doc;
+    if (req.has_param("none")) {
+        hostapp::text::ClearSelection(v);
+        return {};
+    }
+    const int page = IntParam(req, "page", 0, 1 << 30);
+    AVPageView pv = view::CheckView(v).pageView.get();
+    const view::DeviceBox box = view::PageDeviceBox(pv, page);
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    view::PageDeviceToUser(pv, page, box.x + DoubleParam(req, "x0", -1e6, 1e6), box.y + DoubleParam(req, "y0", -1e6, 1e6),
+                           ax, ay);
+    view::PageDeviceToUser(pv, page, box.x + DoubleParam(req, "x1", -1e6, 1e6), box.y + DoubleParam(req, "y1", -1e6, 1e6),
+                           bx, by);
+    hostapp::text::SelectByDrag(v, doc, page, ax, ay, bx, by);
+    return {};
+}
+
+Reply Frontend::ChangeView(const httplib::Request& req) {
+    AVDoc v = ActiveView(IntParam(req, "doc", 1, 1 << 30));
+    AVPageView pv = view::CheckView(v).pageView.get();
+    if (req.has_param("width") || req.has_param("height"))
+        view::SetViewportSize(pv, IntParam(req, "width", 1, 20000), IntParam(req, "height", 1, 20000));
+    if (req.has_param("layout")) {
+        const std::string layout = req.get_param_value("layout");
+        view::SetLayout(pv, layout == "continuous" ? kAVLayoutContinuous
+                            : layout == "facing"   ? kAVLayoutFacing
+                            : layout == "single"   ? kAVLayoutSinglePage
+                                                   : throw HttpError{400, "layout is single, continuous or facing"});
+    }
+    if (req.has_param("zoom")) view::SetZoom(pv, DoubleParam(req, "zoom", 0.1, 8.0));
+    if (req.has_param("rotate")) view::SetRotation(pv, IntParam(req, "rotate", -3600, 3600));
+    if (req.has_param("page")) view::ShowPage(pv, IntParam(req, "page", 0, 1 << 30));
+    return {};
+}
+
+// A page picture at the view's zoom and rotation, which the browser names
+// so that a picture of an older state of the view is never painted.
+Reply Frontend::PagePicture(const httplib::Request& req) {
+    AVDoc v = model_.Doc(IntParam(req, "doc", 1, 1 << 30));
+    AVDocRec_& rec = view::CheckView(v);
+    const AVPageViewRec_& pv = *rec.pageView;
+    const int page = IntParam(req, "page", 0, 1 << 30);
+    if (std::fabs(DoubleParam(req, "zoom", 0.01, 64) - pv.zoom) > 1e-9 || IntParam(req, "rotation", 0, 270) != pv.rotation)
+        throw HttpError{409, "the view has changed"};
+    hostapp::pdf::PixelBox clip{-1000000, -1000000, 1000000, 1000000};
+    if (req.has_param("x0")) {
+        clip = {IntParam(req, "x0", -1000000, 1000000), IntParam(req, "y0", -1000000, 1000000),
+                IntParam(req, "x1", -1000000, 1000000), IntParam(req, "y1", -1000000, 1000000)};
+    }
+    Reply reply{200, hostapp::pdf::RenderPagePng(rec.doc, page, pv.zoom, pv.rotation, clip), "image/png"};
+    reply.changes = false;
+    return reply;
+}
+
+Reply Frontend::Download(int id) {
+    AVDoc v = model_.Doc(id);
+    PDDoc doc = view::CheckView(v).doc;
+    const std::string name = hostapp::pdf::CheckDoc(doc).path.filename().string();
+    const fs::path copy = uploads_ / ("download-" + std::to_string(++uploadCount_) + ".pdf");
+    hostimpl::PDDocSave(doc, copy.string().c_str());
+    std::ifstream in(copy, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::error_code ec;
+    fs::remove(copy, ec);
+    Reply reply{200, bytes.str(), "application/pdf"};
+    reply.fileName = name;
+    return reply;
+}
+
+// A file from the browser's file picker: written into the server's own
+// folder under a name made of safe characters, then opened.
+Reply Frontend::Upload(const httplib::Request& req) {
+    if (!req.is_multipart_form_data() || !req.has_file("file")) throw HttpError{400, "want a PDF file in field 'file'"};
+    const httplib::MultipartFormData file = req.get_file_value("file");
+    if (file.content.rfind("%PDF-", 0) != 0 && file.content.find("%PDF-") > 1024)
+        throw HttpError{415, "the file is not a PDF file"};
+    std::string name;
+    for (char c : fs::path(file.filename).filename().string())
+        name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
+    if (name.empty() || name[0] == '.') name = "document" + name;
+    if (name.size() > 100) name = name.substr(name.size() - 100);
+    const fs::path folder = uploads_ / std::to_string(++uploadCount_);
+    fs::create_directory(folder);
+    const fs::path path = folder / name;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
+        if (!out) throw HttpError{507, "could not store the file"};
+    }
+    try {
+        model_.IdOf(view::OpenDocView(path));
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        throw;
+    }
+    return {};
+}
+
+void Frontend::Routes(httplib::Server& server) {
+    using httplib::Request;
+    using httplib::Response;
+    auto ui = [this](auto body) {
+        return [this, body](const Request& req, Response& res) {
+            // The task may outlive this request (an alert comes up meanwhile).
+            auto copy = std::make_shared<Request>(req);
+            Send(res, OnUi(hub_, [body, copy]() { return body(*copy); }));
+        };
+    };
+    server.Get("/api/state", [this](const Request& req, Response& res) {
+        try {
+            const long since = req.has_param("since") ? ParseLong(req.get_param_value("since"), "since", 0, LONG_MAX) : 0;
+            const long wait = req.has_param("wait") ? ParseLong(req.get_param_value("wait"), "wait", 0, 30000) : 0;
+            res.set_content(hub_.WaitState(static_cast<std::uint64_t>(since), static_cast<int>(wait)), "application/json");
+        } catch (const HttpError& e) {
+            res.status = e.status;
+            res.set_content(ErrorJson(e.message), "application/json");
+        }
+    });
+    server.Post("/api/answer", [this](const Request& req, Response& res) {
+        try {
+            if (!hub_.Answer(IntParam(req, "id", 0, 1 << 30), Param(req, "answer")))
+                throw HttpError{409, "no such alert waits for that answer"};
+            res.set_content(hub_.State(), "application/json");
+        } catch (const HttpError& e) {
+            res.status = e.status;
+            res.set_content(ErrorJson(e.message), "application/json");
+        }
+    });
+    server.Post("/api/cancel", [this](const Request&, Response& res) {
+        hostapp::text::RequestCancel();
+        res.set_content(hub_.State(), "application/json");
+    });
+    server.Post("/api/press", ui([](const Request& req) -> Reply {
+        switch (hostapp::Press(Param(req, "name"))) {
+            case hostapp::PressResult::Ran:
+            case hostapp::PressResult::NoAction: return {};
+            case hostapp::PressResult::Disabled: throw HttpError{409, req.get_param_value("name") + " is disabled"};
+            case hostapp::PressResult::NotFound: break;
+        }
+        throw HttpError{404, "no button or menu item named '" + req.get_param_value("name") + "'"};
+    }));
+    server.Post("/api/tool", ui([](const Request& req) -> Reply {
+        const std::string type = Param(req, "type");
+        for (AVTool tool : hostapp::Tools()) {
+            const char* name = hostapp::AtomString(hostapp::ToolType(tool));
+            if (name != nullptr && type == name) {
+                hostapp::SetActiveTool(tool, true);
+                return {};
+            }
+        }
+        throw HttpError{404, "no tool named '" + type + "'"};
+    }));
+    server.Post("/api/view", ui([this](const Request& req) { return ChangeView(req); }));
+    server.Post("/api/activate", ui([this](const Request& req) -> Reply {
+        ActiveView(IntParam(req, "doc", 1, 1 << 30));
+        return {};
+    }));
+    server.Post("/api/pen", ui([this](const Request& req) { return Pen(req); }));
+    server.Post("/api/hover", ui([this](const Request& req) -> Reply {
+        AVDoc v = model_.Doc(IntParam(req, "doc", 1, 1 << 30));
+        AVPageView pv = view::CheckView(v).pageView.get();
+        hostapp::PenTarget target{pv->window, pv, {}};
+        AVDevCoord ox = 0, oy = 0;
+        view::DeviceOriginOffset(pv, ox, oy);
+        target.deviceOffset = {ox, oy};
+        hostapp::HoverAt(target, {IntParam(req, "x", -100000, 100000), IntParam(req, "y", -100000, 100000)});
+        return {};
+    }));
+    server.Post("/api/select", ui([this](const Request& req) { return Select(req); }));
+    server.Post("/api/save", ui([this](const Request& req) -> Reply {
+        hostimpl::PDDocSave(view::CheckView(model_.Doc(IntParam(req, "doc", 1, 1 << 30))).doc, nullptr);
+        return {};
+    }));
+    server.Get("/api/download", ui([this](const Request& req) { return Download(IntParam(req, "doc", 1, 1 << 30)); }));
+    server.Post("/api/close", ui([this](const Request& req) -> Reply {
+        const int id = IntParam(req, "doc", 1, 1 << 30);
+        AVDoc v = model_.Doc(id);
+        if (stroke_.doc == id) ResetStroke();
+        view::CloseDocView(v);
+        return {};
+    }));
+    server.Post("/api/open", ui([this](const Request& req) { return Upload(req); }));
+    server.Get("/api/page", ui([this](const Request& req) { return PagePicture(req); }));
+    server.Get("/api/bitmap", ui([this](const Request& req) -> Reply {
+        const int id = IntParam(req, "id", 1, 1 << 30);
+        auto cached = bitmapPngs_.find(id);
+        if (cached != bitmapPngs_.end()) return Picture(cached->second);
+        win::BitmapInfo info{};
+        AVIcon icon = model_.Bitmap(id);
+        if (icon == nullptr || !win::GetBitmapInfo(icon, &info)) throw HttpError{404, "no such bitmap"};
+        std::string png = hostapp::pdf::EncodeRgbaPng(info.width, info.height, *info.pixels);
+        bitmapPngs_[id] = png;
+        return Picture(std::move(png));
+    }));
+    server.Get("/api/cursor", ui([this](const Request& req) -> Reply {
+        win::CursorInfo info{};
+        win::HCURSOR cursor = model_.Cursor(IntParam(req, "id", 1, 1 << 30));
+        if (cursor == nullptr || !win::GetCursorInfo(cursor, &info) || info.cells == nullptr || info.cells->empty())
+            throw HttpError{404, "no such cursor"};
+        // Cells: 0 transparent, 1 black, 2 white, 3 inverted (drawn black on white's edge).
+        std::vector<std::uint8_t> rgba(info.cells->size() * 4, 0);
+        for (size_t i = 0; i < info.cells->size(); ++i) {
+            const std::uint8_t c = (*info.cells)[i];
+            const std::uint8_t v = c == 2 ? 255 : 0;
+            if (c != 0) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = v, rgba[i * 4 + 3] = 255;
+        }
+        return Picture(hostapp::pdf::EncodeRgbaPng(info.width, info.height, rgba));
+    }));
+}
+
+// ---- Presenters ------------------------------------------------------------
+
+std::atomic<bool> gAsking{false};   // set while the browser can answer
+Hub* gHub = nullptr;
+
+std::vector<std::string> BoxAnswers(win::UINT type) {
+    switch (type & win::MB_TYPEMASK) {
+        case win::MB_OKCANCEL: return {"ok", "cancel"};
+        case win::MB_YESNO: return {"yes", "no"};
+        case win::MB_YESNOCANCEL: return {"yes", "no", "cancel"};
+        case win::MB_RETRYCANCEL: return {"retry", "cancel"};
+        default: return {"ok"};
+    }
+}
+
+int BoxAnswerId(const std::string& a) {
+    return a == "ok" ? win::IDOK : a == "yes" ? win::IDYES : a == "no" ? win::IDNO : a == "retry" ? win::IDRETRY : win::IDCANCEL;
+}
+
+void InstallPresenters(Hub& hub) {
+    gHub = &hub;
+    hostapp::SetAlertPresenter([](hostapp::AlertKind kind, const std::string& text) -> AVAlertAnswer {
+        const bool note = kind == hostapp::AlertKind::Note;
+        if (!gAsking) {
+            std::fprintf(stderr, "scribova-host: %s: %s\n", note ? "alert" : "confirm (answered no)", text.c_str());
+            return note ? kAlertOk : kAlertNo;
+        }
+        Modal modal;
+        modal.kind = note ? "note" : "confirm";
+        modal.text = text;
+        modal.answers = note ? std::vector<std::string>{"ok"} : std::vector<std::string>{"yes", "no"};
+        const std::string answer = gHub->Ask(modal);
+        return note ? kAlertOk : answer == "yes" ? kAlertYes : kAlertNo;
+    });
+    win::SetMessageBoxPresenter([](const win::MessageBoxRequest& request) -> int {
+        if (!gAsking) return win::CautiousAnswer(request.type);
+        auto utf8 = [](const char* s) { return win::FromUtf16(win::ToUtf16(s, win::CP_ACP), win::CP_UTF8); };
+        Modal modal;
+        modal.kind = "box";
+        modal.caption = utf8(request.caption);
+        modal.text = utf8(request.text);
+        modal.answers = BoxAnswers(request.type);
+        return BoxAnswerId(gHub->Ask(modal));
+    });
+}
+
+// Progress goes to the browser when its text, state or percentage changes.
+void ObserveProgress(Hub& hub) {
+    hostapp::text::SetProgressObserver([&hub](const hostapp::text::ProgressState& s) {
+        static std::string last;
+        const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
+        const std::string json = s.active ? "{\"text\":" + hostapp::JsonString(s.text) + ",\"percent\":" +
+                                                std::to_string(percent) + "}"
+                                          : "null";
+        if (json == last) return;
+        last = json;
+        hub.SetProgress(json);
+    });
+}
+
+// ---- Start and stop --------------------------------------------------------
+
+void LaunchBrowser(const std::string& url) {
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+        std::fprintf(stderr, "scribova-host: could not launch a browser (xdg-open); open the address yourself\n");
+}
+
+void Guard(httplib::Server& server, const std::string& token, int port) {
+    const std::string hosts[] = {"127.0.0.1:" + std::to_string(port), "localhost:" + std::to_string(port)};
+    server.set_pre_routing_handler([token, hosts](const httplib::Request& req, httplib::Response& res) {
+        auto refuse = [&](int status, const char* why) {
+            res.status = status;
+            res.set_content(ErrorJson(why), "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        };
+        const std::string host = req.get_header_value("Host");
+        if (host != hosts[0] && host != hosts[1]) return refuse(403, "wrong Host header");
+        const std::string origin = req.get_header_value("Origin");
+        if (!origin.empty() && origin != "http://" + hosts[0] && origin != "http://" + hosts[1])
+            return refuse(403, "requests from other sites are refused");
+        const bool inUrl = req.has_param("token") && SameSecret(req.get_param_value("token"), token);
+        if (!inUrl && !SameSecret(CookieToken(req), token)) return refuse(403, "missing or wrong token");
+        if (inUrl) res.set_header("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+        const size_t limit = req.path == "/api/open" ? kMaxUpload : kMaxActionBody;
+        if (req.body.size() > limit) return refuse(413, "request body too large");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Content-Security-Policy",
+                       "default-src 'self'; img-src 'self' data: blob:; style-src 'self'; frame-ancestors 'none'");
+    });
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(ErrorJson("internal error"), "application/json");
+    });
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) res.set_content(ErrorJson("status " + std::to_string(res.status)), "application/json");
+    });
+}
+
+void ServeAssets(httplib::Server& server) {
+    auto asset = [](const httplib::Request& req, httplib::Response& res) {
+        const Asset* a = FindAsset(req.path);
+        if (a == nullptr) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(std::string(a->body), std::string(a->contentType).c_str());
+    };
+    server.Get("/", asset);
+    server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server.Get(R"(/[a-z_]+\.(html|js|css|svg))", asset);
+}
+
+fs::path MakeScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "scribova-serve-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+    return pattern;
+}
+
+}  // namespace
+
+int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
+    // Ctrl-C and SIGTERM go to one thread that stops the server in order; a
+    // second one ends the process at once (saves are atomic: no file is
+    // damaged either way).
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    Hub hub;
+    const fs::path scratch = MakeScratchFolder();
+    Frontend frontend(hub, scratch);
+    InstallPresenters(hub);
+    ObserveProgress(hub);
+    hostapp::StartApplication(host);
+    for (const fs::path& file : options.files) {
+        try {
+            frontend.Model().IdOf(view::OpenDocView(file));
+        } catch (const sdk::HostError& e) {
+            char text[256];
+            std::fprintf(stderr, "scribova-host: %s: %s\n", file.string().c_str(),
+                         hostimpl::ASGetErrorString(e.code, text, sizeof text));
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
+            return 1;
+        }
+    }
+
+    httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server.set_payload_max_length(kMaxUpload);
+    server.set_keep_alive_max_count(1000);
+    const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1") :
+                     (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    if (port <= 0) {
+        std::fprintf(stderr, "scribova-host: cannot listen on 127.0.0.1:%d\n", options.port);
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+        return 1;
+    }
+    const std::string token = options.token.empty() ? RandomToken() : options.token;
+    Guard(server, token, port);
+    ServeAssets(server);
+    frontend.Routes(server);
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
+    std::printf("serving on %s\n", url.c_str());
+    std::fflush(stdout);
+    if (options.open) LaunchBrowser(url);
+
+    std::thread http([&server] { server.listen_after_bind(); });
+    std::thread signals([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        std::fprintf(stderr, "scribova-host: stopping (unsaved changes are discarded)\n");
+        hostapp::text::RequestCancel();
+        hub.Stop();
+        server.stop();
+        sigwait(&stopSignals, &signal);
+        std::_Exit(130);
+    });
+    gAsking = true;
+    hub.RunUiLoop([&frontend] { return frontend.Model().Publish(); });
+    gAsking = false;
+    server.stop();
+    http.join();
+    signals.detach();   // waits for a second signal until the process ends
+    hostapp::text::SetProgressObserver(nullptr);
+    hostapp::QuitApplication();
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return 0;
+}
+
+}  // namespace web
