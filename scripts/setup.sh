@@ -11,7 +11,10 @@ PACKAGES=(
   libtesseract-dev tesseract-ocr-eng hershey-fonts-data
   libjemalloc-dev
   libgtest-dev libgmock-dev qpdf poppler-utils python3-fitz
+  libcpp-httplib-dev chromium
 )
+# The browser tests run on Node.js; a machine that has its own node keeps it.
+command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -23,6 +26,12 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# playwright-core for the browser tests (it drives the chromium above; it
+# downloads no browser of its own).
+if [ ! -d tests/web/node_modules/playwright-core ]; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 BUILD_DIR=${SCRIBOVA_BUILD_DIR:-build}

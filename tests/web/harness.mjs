@@ -1,0 +1,77 @@
+// Shared by the browser tests: runs the real host's "serve" on a copy of a
+// PDF in a scratch folder, and Debian's chromium through playwright-core.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, copyFileSync, rmSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '../..');
+export const buildDir = process.env.SCRIBOVA_BUILD_DIR
+  ? path.resolve(sourceDir, process.env.SCRIBOVA_BUILD_DIR)
+  : path.join(sourceDir, 'build');
+export const host = path.join(buildDir, 'bin', 'scribova-host');
+export const fixtures = path.join(sourceDir, 'tests', 'fixtures');
+
+export function scratch() {
+  return mkdtempSync(path.join(tmpdir(), 'scribova-web-'));
+}
+
+// Starts "scribova-host serve" on copies of the fixtures; resolves once it
+// printed its address.
+export async function startServer(files, dir = scratch()) {
+  const copies = files.map((f) => {
+    const to = path.join(dir, path.basename(f));
+    copyFileSync(path.isAbsolute(f) ? f : path.join(fixtures, f), to);
+    return to;
+  });
+  mkdirSync(path.join(dir, 'data'), { recursive: true });
+  const child = spawn(host, ['--data-dir', path.join(dir, 'data'), 'serve', ...copies, '--port', '0'], {
+    cwd: dir, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/serving on (http:\/\/\S+)/);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`serve exited ${code}: ${stderr}`)));
+  });
+  const u = new URL(url);
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    child, url, dir, files: copies, origin: u.origin, token: u.searchParams.get('token'), port: Number(u.port),
+    stderr: () => stderr, exited,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGINT');
+      return exited;
+    },
+  };
+}
+
+// playwright-core gives every launch a fresh temporary profile of its own
+// (it refuses a --user-data-dir argument).
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+export function hostRun(args) {
+  return execFileSync(host, args, { encoding: 'utf8' });
+}
+
+export function annots(file) {
+  return JSON.parse(hostRun(['annots', file, '--json']));
+}
+
+export function cleanup(dir) {
+  rmSync(dir, { recursive: true, force: true });
+}
