@@ -497,3 +497,25 @@ TEST(InkToText, PenChoiceByColourTakesTheFirstInTableOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pens that write line graphics (tagged containers in the page content) are
+// read as well; the recognised containers leave the content.
+TEST(InkToText, LineGraphicsInkIsConvertedAndRemoved) {
+    ScratchDir dir;
+    const auto saved = dir / "out.pdf";
+    InkScript s;
+    s.setup = {"setting SaveLinesAsPath 1", "setting Pen0.Mode 0", "setting TextCase 0"};
+    s.lines = {{"Graphics ink", 72, 600, 24}};
+    const HostRun run = RunScript(dir, s.Build(saved));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(QpdfPasses(saved));
+    EXPECT_EQ(PopplerText(saved, 1), "Graphics ink");
+    const HostRun content = RunHost({"content", saved.string(), "--page", "1"});
+    ASSERT_EQ(content.exitCode, 0) << content.err;
+    EXPECT_EQ(content.out.find("TOVR:PenInking"), std::string::npos) << content.out;
+    EXPECT_TRUE(Readback(saved, "annot").empty());
+}
+
+}  // namespace
