@@ -82,7 +82,14 @@ void WriteStroke(AVPageView pageView, ASInt32 pageNumber, ASUns32 colour, double
             CAcrobatPage page;
             if (doc.AcquirePage(page, pageNumber) &&
                 WriteStrokeToPage(page, ColorValueFromWindowsColor(colour), width, points, penId, opacity)) {
-                const ASFixedRect box = BoundingBox(points);
+                // The ink reaches half its width past its points (a straight
+                // stroke's own box has no height at all).
+                ASFixedRect box = BoundingBox(points);
+                const ASFixed reach = FloatToFixed(width / 2 + 1);
+                box.left -= reach;
+                box.right += reach;
+                box.top += reach;
+                box.bottom -= reach;
                 AVDevRect device;
                 AVPageViewRectToDevice(pageView, &box, &device);
                 AVPageViewInvalidateRect(pageView, &device);

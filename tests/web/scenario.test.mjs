@@ -49,6 +49,21 @@ test('write, erase, highlight and save in the browser', async () => {
   // The eraser end across the middle of the pen stroke.
   await dragEraser(page, [[300, 228], [300, 240], [300, 250], [300, 260], [300, 272]]);
 
+  // The yellow highlighter over the keywords' line: the page shows it at once.
+  await pressButton(page, 'TOVR:VellumixYellowInk');
+  await page.waitForSelector('button.tb[data-name="TOVR:VellumixYellowInk"][aria-pressed="true"]');
+  const keywords = wordBoxes(file, 1).find((w) => w.text === 'Keywords:');
+  const mid = (keywords.y0 + keywords.y1) / 2;
+  await dragPen(page, [[keywords.x0, mid], [keywords.x0 + 60, mid], [keywords.x0 + 120, mid]]);
+  // The page picture shows it soon after (the host repaints what it invalidated).
+  const shown = await page.waitForFunction(({ x, y }) => {
+    const pixels = document.querySelector('.page[data-page="0"] canvas.picture').getContext('2d').getImageData(x, y - 4, 120, 8).data;
+    let n = 0;
+    for (let i = 0; i < pixels.length; i += 4) if (pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] < 150) n++;
+    return n > 200;
+  }, { x: Math.round(keywords.x0), y: Math.round(mid) }, { timeout: 5000 }).then(() => true, () => false);
+  assert.ok(shown, 'the page picture shows the highlighter stroke right after it is drawn');
+
   // The host's own tool selects text; asking for a highlight with nothing
   // selected brings up the plug-in's alert, answered in the page.
   await page.click('button[data-tool="Hand"]');
