@@ -56,13 +56,13 @@ test('write, erase, highlight and save in the browser', async () => {
   const mid = (keywords.y0 + keywords.y1) / 2;
   await dragPen(page, [[keywords.x0, mid], [keywords.x0 + 60, mid], [keywords.x0 + 120, mid]]);
   // The page picture shows it soon after (the host repaints what it invalidated).
-  const shown = await page.waitForFunction(({ x, y }) => {
+  const highlighted = await page.waitForFunction(({ x, y }) => {
     const pixels = document.querySelector('.page[data-page="0"] canvas.picture').getContext('2d').getImageData(x, y - 4, 120, 8).data;
     let n = 0;
     for (let i = 0; i < pixels.length; i += 4) if (pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] < 150) n++;
     return n > 200;
   }, { x: Math.round(keywords.x0), y: Math.round(mid) }, { timeout: 5000 }).then(() => true, () => false);
-  assert.ok(shown, 'the page picture shows the highlighter stroke right after it is drawn');
+  assert.ok(highlighted, 'the page picture shows the highlighter stroke right after it is drawn');
 
   // The host's own tool selects text; asking for a highlight with nothing
   // selected brings up the plug-in's alert, answered in the page.
