@@ -23,6 +23,7 @@ struct UiState {
     AVToolRec defaultTool{};
     AVTool active = nullptr;
     bool activePersistent = false;
+    bool commentsPanelOpen = false;
 };
 
 UiState& State() {
@@ -121,6 +122,23 @@ ExtensionID OwnerOf(AVTool tool) {
 
 }  // namespace
 
+namespace {
+
+// The comments panel: the host's "Comments" item of its View menu opens and
+// closes it, and is marked while it is open.
+void ToggleCommentsPanel(void*) { State().commentsPanelOpen = !State().commentsPanelOpen; }
+ASBool CommentsPanelMarked(void*) { return State().commentsPanelOpen; }
+
+void AddCommentsPanelItem() {
+    AVMenu view = HostMenu("View", "View", nullptr);
+    AVMenuItem item = NewMenuItem("Comments", "ShowHideAnnotManager", nullptr, 0, 0, nullptr, nullptr);
+    item->execute = {CreateCallback(nullptr, reinterpret_cast<ASGenericProc>(&ToggleCommentsPanel)), nullptr};
+    item->marked = {CreateCallback(nullptr, reinterpret_cast<ASGenericProc>(&CommentsPanelMarked)), nullptr};
+    AddMenuItem(view, item, 9999);
+}
+
+}  // namespace
+
 void ResetUserInterface() {
     UiState& s = State();
     s.menubar.menus.clear();
@@ -135,6 +153,21 @@ void ResetUserInterface() {
     AVMenu help = HostMenu("Help", "Help", nullptr);
     HostMenu("Plug-In Help", "UsingExtensions", help);
     HostMenu("About Plug-Ins", "AboutExtensions", help);
+    State().commentsPanelOpen = false;
+    AddCommentsPanelItem();
+}
+
+bool CommentsPanelOpen() { return State().commentsPanelOpen; }
+
+AVMenuItem FindMenuItem(const std::string& name) {
+    for (AVMenu menu : State().menubar.menus)
+        if (AVMenuItem item = FindItem(menu, name)) return item;
+    return nullptr;
+}
+
+bool ExecuteMenuItem(AVMenuItem item) {
+    if (!IsKnownMenuItem(item)) return false;
+    return PressWith(item->enabled, item->execute) == PressResult::Ran;
 }
 
 AVMenubar Menubar() { return &State().menubar; }

@@ -119,6 +119,12 @@ enum class PressResult { Ran, Disabled, NotFound, NoAction };
 // Runs the live toolbar button (on any toolbar or flyout) or menu item named
 // name, as a click would: not when its enabled procedure answers false.
 PressResult Press(const std::string& name);
+// A menu item by name anywhere in the menu bar, or null.
+AVMenuItem FindMenuItem(const std::string& name);
+// Runs the item as a click would; false when it is disabled or does nothing.
+bool ExecuteMenuItem(AVMenuItem item);
+// Whether the comments panel (the View menu's "Comments") is open.
+bool CommentsPanelOpen();
 
 // ---- Tools -----------------------------------------------------------------
 

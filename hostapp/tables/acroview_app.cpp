@@ -176,4 +176,15 @@ void AVToolButtonSetFlyout(AVToolButton button, AVToolBar flyout) {
 
 ASBool AVAppIsModal() { return hostapp::IsModal(); }
 
+AVTool AVAppGetDefaultTool() { return hostapp::DefaultTool(); }
+
+AVMenuItem AVMenubarAcquireMenuItemByName(AVMenubar menubar, const char* name) {
+    if (menubar != hostapp::Menubar() || name == nullptr) ASRaise(genErrBadParm);
+    return hostapp::FindMenuItem(name);
+}
+
+ASBool AVMenuItemIsMarked(AVMenuItem item) { return hostapp::ComputeMarked(CheckedItem(item).marked); }
+
+void AVMenuItemExecute(AVMenuItem item) { hostapp::ExecuteMenuItem(&CheckedItem(item)); }
+
 }  // namespace hostimpl
