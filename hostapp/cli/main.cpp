@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapp/cli/dialog_front_end.h"
 #include "hostapp/cli/front_end.h"
 #include "hostapp/cli/registry.h"
 #include "hostapp/core/application.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
         if (command == nullptr) throw cli::UsageError("unknown command '" + args[at] + "' (see --help)");
         context.args.assign(args.begin() + static_cast<long>(at) + 1, args.end());
         cli::InstallPresenters();
+        cli::InstallDialogPresenter();
         const int rc = command->run(context);
         hostapp::QuitApplication();
         std::fflush(stdout);

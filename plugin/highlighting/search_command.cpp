@@ -83,18 +83,7 @@ ASInt32 RunSearchBatch(AVDoc view, void* requestData, void*) {
         return 1;
     }
     RememberedSearch() = SearchState{terms, options};
-
-    CAcrobatDoc doc(view);
-    ASInt32 first = 0, last = doc.GetPageCount() - 1;
-    if (options.visiblePagesOnly && !VisiblePageRange(view, first, last)) first = last = -1;
-    ASInt32 count = 0;
-    HighlightSearchTerms(doc, terms, first, last, options.matchCase, options.wholeWords, false, count, true);
-    request->annotationsAdded = count;
-    if (options.reportResults) {
-        char message[128];
-        std::snprintf(message, sizeof message, kReportFormat, count);
-        AVAlertNote(message);
-    }
+    request->annotationsAdded = HighlightRememberedTerms(view);
     return 0;
 }
 
@@ -150,6 +139,22 @@ bool SaveTermFile(const std::filesystem::path& path, const std::u16string& text)
     const std::string bytes = ToUtf8(text);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out.flush());
+}
+
+ASInt32 HighlightRememberedTerms(AVDoc view) {
+    const SearchState& search = RememberedSearch();
+    CAcrobatDoc doc(view);
+    ASInt32 first = 0, last = doc.GetPageCount() - 1;
+    if (search.options.visiblePagesOnly && !VisiblePageRange(view, first, last)) first = last = -1;
+    ASInt32 count = 0;
+    HighlightSearchTerms(doc, search.terms, first, last, search.options.matchCase, search.options.wholeWords, false,
+                         count, true);
+    if (search.options.reportResults) {
+        char message[128];
+        std::snprintf(message, sizeof message, kReportFormat, count);
+        AVAlertNote(message);
+    }
+    return count;
 }
 
 void RegisterSearchBatchCommand() {

@@ -48,6 +48,11 @@ bool LoadTermFile(const std::filesystem::path& path, std::u16string& text);
 // Writes the text unchanged (UTF-8). False when the file cannot be created.
 bool SaveTermFile(const std::filesystem::path& path, const std::u16string& text);
 
+// Runs the engine over the document of view with the remembered terms and
+// options, as the command does after its dialog's OK: all pages, or the
+// pages in view; the report when asked for. Returns the annotations added.
+ASInt32 HighlightRememberedTerms(AVDoc view);
+
 // Registers the batch command "Scribova:HighlightBySearch" with the host.
 void RegisterSearchBatchCommand();
 

@@ -1,12 +1,13 @@
 // The plug-in's module resources: the toolbar and menu bitmaps, painted at
 // compile time from the drawings in glyphs.h, and the pen cursors, drawn as
 // inverting outlines. The host's platform finds them through the exported
-// resource table.
+// resource table (resource_table.cpp).
 #include <array>
 #include <cstdint>
 #include <iterator>
 
 #include "platform/win/resources.h"
+#include "plugin/resources/artwork.h"
 #include "plugin/resources/glyphs.h"
 #include "plugin/resources/resource_ids.h"
 
@@ -195,8 +196,7 @@ constexpr std::array<win::ResourceEntry, kBitmapCount + kCursorCount> MakeEntrie
 constexpr auto kEntries = MakeEntries();
 
 }  // namespace
-}  // namespace scribova::art
 
-extern "C" SCRIBOVA_RESOURCE_EXPORT const win::ResourceTable ScribovaModuleResources = {
-    win::kResourceTableVersion, static_cast<std::uint32_t>(scribova::art::kEntries.size()),
-    scribova::art::kEntries.data()};
+std::span<const win::ResourceEntry> ArtworkEntries() { return kEntries; }
+
+}  // namespace scribova::art

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/ui/dialog.h"
 #include "platform/win/help.h"
 #include "platform/win/msgbox.h"
+#include "plugin/host/binding.h"
+#include "plugin/host/calls.h"
 #include "plugin/shell/application.h"
 
 namespace scribova {
@@ -13,9 +16,21 @@ constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 9;
 constexpr const char* kBuildDate = "Jan 11 2022";
 
-constexpr const char* kAboutCaption = "About Scribova Plug-in";
-constexpr const char* kAboutGroup = "About Scribova Plug-in";
-constexpr const char* kAboutText = "Scribova Plug-in for Adobe Acrobat";
+constexpr int kAboutDialog = 1006;
+constexpr int kVersionText = 1002;
+
+// The About dialog: its caption, group box and product line are the
+// template's; the version line is filled in when it opens.
+class CDlgAbout : public ui::Dialog {
+public:
+    CDlgAbout() : ui::Dialog(ModuleInstance(), kAboutDialog, static_cast<win::HWND>(WinAppGetModalParent())) {}
+
+protected:
+    bool OnInitDialog() override {
+        SetItemText(kVersionText, AboutVersionLine());
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -32,12 +47,9 @@ void ShowHelp(void*) {
     win::MessageBox(nullptr, text.c_str(), "Scribova", win::MB_OK | win::MB_ICONERROR);
 }
 
-// Until the dialog framework holds the About dialog, its texts go through the
-// platform's message box: the group title, the centred text and the version
-// line, under the dialog's caption, with its one OK button.
 void ShowAbout(void*) {
-    const std::string text = std::string(kAboutGroup) + "\n" + kAboutText + "\n" + AboutVersionLine();
-    win::MessageBox(nullptr, text.c_str(), kAboutCaption, win::MB_OK);
+    CDlgAbout dialog;
+    dialog.DoModal();
 }
 
 }  // namespace scribova

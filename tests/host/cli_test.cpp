@@ -163,7 +163,7 @@ TEST(Cli, ErrorsAreOneLineWithANonZeroExit) {
         {{"run", "-"}, "press \"PROBE:Note\n", 2, "scribova-host: <stdin>:1: unterminated quote\n"},
         {{"run", "-"}, "\n\npress NoSuchButton\n", 2, "scribova-host: <stdin>:3: press: no button or menu item named 'NoSuchButton'\n"},
         {{"run", "-"}, "answer maybe\n", 2, "scribova-host: <stdin>:1: answer: want yes, no, ok or cancel, not 'maybe'\n"},
-        {{"run", "-"}, "print everything\n", 2, "scribova-host: <stdin>:1: print: want 'print ui' or 'print ui json'\n"},
+        {{"run", "-"}, "print everything\n", 2, "scribova-host: <stdin>:1: print: want 'print ui|dialog' or 'print ui|dialog json'\n"},
     };
     for (const Case& c : cases) {
         HostRun run = Probe(dir, c.args, c.input);

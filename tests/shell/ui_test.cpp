@@ -258,7 +258,10 @@ TEST(PluginCommands, HelpAboutAndLaterCommandsWhenPressed) {
     const HostRun run = RunScriptIn(dir,
                                     "press TOVR:VellumixHelp\n"
                                     "press TOVR:AboutVellumix\n"
+                                    "print dialog\n"
+                                    "ok\n"
                                     "press TOVR:VellumixPreferences\n"
+                                    "cancel\n"
                                     "press TOVR:VellumixBlackInk\n"
                                     "press TOVR:ScribovaRTextHighlightsBySearch\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -266,10 +269,14 @@ TEST(PluginCommands, HelpAboutAndLaterCommandsWhenPressed) {
     EXPECT_TRUE(Contains(run.out, "help: " + help)) << run.out;
     EXPECT_TRUE(std::filesystem::is_regular_file(help));
     EXPECT_TRUE(Contains(run.out,
-                         "message box [About Scribova Plug-in]: About Scribova Plug-in\n"
-                         "Scribova Plug-in for Adobe Acrobat\n"
-                         "Version 1.9, Build date: Jan 11 2022, 64-bit -> ok"))
+                         "dialog \"About Scribova Plug-in\" (template 1006)\n"
+                         "  -1 group-box \"About Scribova Plug-in\" enabled yes\n"
+                         "  -1 icon \"1020\" enabled yes\n"
+                         "  1001 centred-text \"Scribova Plug-in for Adobe Acrobat\" enabled yes\n"
+                         "  1002 centred-text \"Version 1.9, Build date: Jan 11 2022, 64-bit\" enabled yes\n"
+                         "  1 default-button \"OK\" enabled yes focus\n"))
         << run.out;
+    EXPECT_TRUE(Contains(run.out, "dialog: the property sheet \"Scribova Plug-in Preferences\" opens")) << run.out;
     // Without a document the pen and highlight commands stay disabled.
     EXPECT_TRUE(Contains(run.out, "press: TOVR:VellumixBlackInk is disabled")) << run.out;
     EXPECT_TRUE(Contains(run.out, "press: TOVR:ScribovaRTextHighlightsBySearch is disabled")) << run.out;

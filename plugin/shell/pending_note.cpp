@@ -1,9 +1,0 @@
-#include "plugin/shell/pending_note.h"
-
-#include "plugin/host/calls.h"
-
-namespace scribova {
-
-void ShowNotAvailableNote() { AVAlertNote(kNotAvailableText); }
-
-}  // namespace scribova
