@@ -39,7 +39,10 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& input) 
 
 HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<std::string>& args, const std::string& input) {
     int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    // Close-on-exec: a host started from another thread at the same moment must
+    // not inherit these ends, or each host would wait for the other's stdin to close.
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
