@@ -205,32 +205,120 @@ std::map<int, int> AnnotPages(PDDocRec_& doc) {
     return pages;
 }
 
-// Inside a guard: MuPDF draws the listed annotations (or widgets) of one page
-// anew, each keeping the /Rect it had (MuPDF may move it while drawing).
-void SynthesizeOnPage(fz_context* ctx, pdf_document* pdoc, int number, const std::set<int>& nums) {
-    pdf_page* page = pdf_load_page(ctx, pdoc, number);
-    pdf_obj* savedRect = nullptr;
-    fz_var(savedRect);
-    fz_try(ctx) {
-        for (int widgets = 0; widgets < 2; ++widgets) {
-            for (pdf_annot* a = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page); a != nullptr;
-                 a = widgets ? pdf_next_widget(ctx, a) : pdf_next_annot(ctx, a)) {
-                pdf_obj* obj = pdf_annot_obj(ctx, a);
-                if (nums.count(pdf_to_num(ctx, obj)) == 0) continue;
-                savedRect = pdf_copy_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect)));
-                pdf_annot_request_resynthesis(ctx, a);
-                pdf_update_annot(ctx, a);
-                pdf_dict_put(ctx, obj, PDF_NAME(Rect), savedRect);
-                pdf_drop_obj(ctx, savedRect);
-                savedRect = nullptr;
-            }
+// How an annotation's /Rect is settled once MuPDF has drawn it. Viewers fit
+// the appearance's bounding box into /Rect, so the two must agree or the
+// drawing is squeezed or stretched.
+enum class RectRule {
+    Keep,         // the /Rect it had (MuPDF may move it while drawing)
+    Ink,          // what its strokes cover: the points' box grown by half the line width
+    Appearance,   // what MuPDF drew (text markup: the quads still there, with their rounded ends)
+};
+
+// Inside a guard.
+RectRule RuleFor(fz_context* ctx, pdf_obj* dict) {
+    pdf_obj* subtype = pdf_dict_get(ctx, dict, PDF_NAME(Subtype));
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(Ink))) return RectRule::Ink;
+    const bool markup = pdf_name_eq(ctx, subtype, PDF_NAME(Highlight)) ||
+                        pdf_name_eq(ctx, subtype, PDF_NAME(Underline)) ||
+                        pdf_name_eq(ctx, subtype, PDF_NAME(StrikeOut)) ||
+                        pdf_name_eq(ctx, subtype, PDF_NAME(Squiggly));
+    return markup && pdf_array_len(ctx, pdf_dict_get(ctx, dict, PDF_NAME(QuadPoints))) >= 8 ? RectRule::Appearance
+                                                                                              : RectRule::Keep;
+}
+
+// Inside a guard: the box of every point of the ink list (user space),
+// grown by margin on every side; false without points. (MuPDF's rectangle
+// helpers take a straight stroke's box, which has no height, for empty.)
+bool InkBox(fz_context* ctx, pdf_obj* dict, float margin, fz_rect& box) {
+    bool any = false;
+    pdf_obj* strokes = pdf_dict_get(ctx, dict, PDF_NAME(InkList));
+    for (int s = 0, n = pdf_array_len(ctx, strokes); s < n; ++s) {
+        pdf_obj* stroke = pdf_array_get(ctx, strokes, s);
+        for (int i = 0, m = pdf_array_len(ctx, stroke); i + 1 < m; i += 2) {
+            const float x = pdf_array_get_real(ctx, stroke, i), y = pdf_array_get_real(ctx, stroke, i + 1);
+            box = any ? fz_rect{std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)}
+                      : fz_rect{x, y, x, y};
+            any = true;
         }
     }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, savedRect);
-        fz_drop_page(ctx, &page->super);
+    if (any) box = fz_rect{box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin};
+    return any;
+}
+
+// Inside a guard: the normal appearance's box on the page (its /BBox through its /Matrix).
+bool AppearanceBox(fz_context* ctx, pdf_obj* dict, fz_rect& box) {
+    pdf_obj* normal = pdf_dict_getp(ctx, dict, "AP/N");
+    if (!pdf_is_stream(ctx, normal)) return false;
+    box = fz_transform_rect(pdf_dict_get_rect(ctx, normal, PDF_NAME(BBox)),
+                            pdf_dict_get_matrix(ctx, normal, PDF_NAME(Matrix)));
+    return !fz_is_empty_rect(box);
+}
+
+// Inside a guard: gives the normal appearance the bounding box that lands
+// exactly on rect, so that viewers draw it unscaled.
+void FitAppearanceTo(fz_context* ctx, pdf_obj* dict, fz_rect rect) {
+    pdf_obj* normal = pdf_dict_getp(ctx, dict, "AP/N");
+    if (!pdf_is_stream(ctx, normal)) return;
+    const fz_matrix m = pdf_dict_get_matrix(ctx, normal, PDF_NAME(Matrix));
+    pdf_dict_put_rect(ctx, normal, PDF_NAME(BBox), fz_transform_rect(rect, fz_invert_matrix(m)));
+}
+
+// Inside a guard: settles /Rect and the appearance's box after drawing.
+void SettleRect(fz_context* ctx, pdf_annot* annot, fz_rect before) {
+    pdf_obj* dict = pdf_annot_obj(ctx, annot);
+    fz_rect rect = before;
+    switch (RuleFor(ctx, dict)) {
+        case RectRule::Keep: break;
+        case RectRule::Ink:
+            // Round caps and joins reach half the line width beyond the points.
+            if (InkBox(ctx, dict, std::max(pdf_annot_border(ctx, annot), 1.0f) / 2, rect))
+                FitAppearanceTo(ctx, dict, rect);
+            break;
+        case RectRule::Appearance: {
+            fz_rect drawn;
+            if (AppearanceBox(ctx, dict, drawn)) rect = drawn;
+            break;
+        }
     }
-    fz_catch(ctx) { fz_rethrow(ctx); }
+    pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), rect);
+}
+
+// One annotation (or widget) of a loaded page that is to be drawn anew.
+struct Redraw {
+    pdf_annot* annot = nullptr;
+    fz_rect before{};
+};
+
+// MuPDF draws the listed annotations (or widgets) of one page anew. All are
+// asked for first and drawn in one pass: each update walks every annotation
+// of the open pages, so updating them one by one took time growing with the
+// square of their number.
+void SynthesizeOnPage(pdf_document* pdoc, int number, const std::set<int>& nums) {
+    pdf_page* page = nullptr;
+    if (!TryGuard([&](fz_context* ctx) { page = pdf_load_page(ctx, pdoc, number); })) return;
+    std::vector<Redraw> redraws(nums.size());
+    Redraw* slots = redraws.data();
+    const size_t capacity = redraws.size();
+    size_t count = 0;
+    TryGuard([&](fz_context* ctx) {
+        for (int widgets = 0; widgets < 2; ++widgets) {
+            for (pdf_annot* a = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page);
+                 a != nullptr && count < capacity; a = widgets ? pdf_next_widget(ctx, a) : pdf_next_annot(ctx, a)) {
+                pdf_obj* obj = pdf_annot_obj(ctx, a);
+                if (nums.count(pdf_to_num(ctx, obj)) == 0) continue;
+                slots[count].annot = a;
+                slots[count].before = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
+                ++count;
+                pdf_annot_request_resynthesis(ctx, a);
+            }
+        }
+        if (count > 0) pdf_update_annot(ctx, slots[0].annot);
+    });
+    for (size_t i = 0; i < count; ++i) {
+        const Redraw& r = slots[i];
+        TryGuard([&](fz_context* ctx) { SettleRect(ctx, r.annot, r.before); });
+    }
+    TryGuard([&](fz_context* ctx) { fz_drop_page(ctx, &page->super); });
 }
 
 }  // namespace
@@ -259,8 +347,7 @@ void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* dict) {
         if (it == pages.end()) return;
         number = it->second;
     }
-    const std::set<int> nums{num};
-    TryGuard([&](fz_context* ctx) { SynthesizeOnPage(ctx, pdoc, number, nums); });
+    SynthesizeOnPage(pdoc, number, std::set<int>{num});
 }
 
 void SynthesizeAppearances(PDDocRec_& doc) {
@@ -284,11 +371,7 @@ void SynthesizeAppearances(PDDocRec_& doc) {
     std::map<int, std::set<int>> byPage;
     for (const auto& [num, page] : AnnotPages(doc))
         if (drawnByMuPdf.count(num) != 0) byPage[page].insert(num);
-    for (const auto& [page, nums] : byPage) {
-        const int number = page;
-        const std::set<int>& these = nums;
-        TryGuard([&](fz_context* ctx) { SynthesizeOnPage(ctx, doc.doc, number, these); });
-    }
+    for (const auto& [page, nums] : byPage) SynthesizeOnPage(doc.doc, page, nums);
 }
 
 }  // namespace hostapp::pdf
