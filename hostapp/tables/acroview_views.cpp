@@ -44,6 +44,16 @@ void AVPageViewDevicePointToPage(AVPageView pageView, AVDevCoord x, AVDevCoord y
     *point = DeviceToPage(pageView, x, y);
 }
 
+ASInt32 AVPageViewGetPageNumAtDevicePoint(AVPageView pageView, AVDevCoord x, AVDevCoord y) {
+    return PageAtDevicePoint(pageView, x, y);
+}
+
+void AVPageViewDevicePointToPageNum(AVPageView pageView, ASInt32 page, AVDevCoord x, AVDevCoord y,
+                                    ASFixedPoint* point) {
+    if (point == nullptr) ASRaise(genErrBadParm);
+    *point = DeviceToPageOf(pageView, page, x, y);
+}
+
 void AVPageViewPointToDevice(AVPageView pageView, const ASFixedPoint* point, AVDevCoord* x, AVDevCoord* y) {
     if (point == nullptr || x == nullptr || y == nullptr) ASRaise(genErrBadParm);
     PageToDevice(pageView, *point, *x, *y);

@@ -280,6 +280,29 @@ ASFixedPoint DeviceToPage(AVPageView pageView, AVDevCoord x, AVDevCoord y) {
     return ASFixedPoint{FloatToFixed(ux), FloatToFixed(uy)};
 }
 
+ASFixedPoint DeviceToPageOf(AVPageView pageView, ASInt32 page, AVDevCoord x, AVDevCoord y) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    if (page < 0 || page >= PageCount(pv)) ASRaise(pdErrBadPageNumber);
+    double ux = 0, uy = 0;
+    DeviceToUser(pv, page, x, y, ux, uy);
+    return ASFixedPoint{FloatToFixed(ux), FloatToFixed(uy)};
+}
+
+ASInt32 PageAtDevicePoint(AVPageView pageView, AVDevCoord x, AVDevCoord y) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    for (ASInt32 page = FirstVisiblePage(pageView), last = LastVisiblePage(pageView); page <= last; ++page) {
+        double px = 0, py = 0;
+        PagePosition(pv, page, px, py);
+        const PageGeometry g = Geometry(pv, page);
+        if (x >= px && x < px + g.width && y >= py && y < py + g.height) return page;
+    }
+    return -1;
+}
+
+void PagePointToDevice(AVPageView pageView, double ux, double uy, double& dx, double& dy) {
+    UserToDevice(CheckPageView(pageView), ux, uy, dx, dy);
+}
+
 void PageToDevice(AVPageView pageView, const ASFixedPoint& p, AVDevCoord& x, AVDevCoord& y) {
     AVPageViewRec_& pv = CheckPageView(pageView);
     double dx = 0, dy = 0;

@@ -69,7 +69,14 @@ void DeviceOriginOffset(AVPageView pageView, AVDevCoord& x, AVDevCoord& y);
 
 // Conversions between the current page's user space and device space.
 ASFixedPoint DeviceToPage(AVPageView pageView, AVDevCoord x, AVDevCoord y);
+// The same for any page of the layout (raises pdErrBadPageNumber).
+ASFixedPoint DeviceToPageOf(AVPageView pageView, ASInt32 page, AVDevCoord x, AVDevCoord y);
+// The visible page whose area holds a device point; -1 over the gaps
+// between pages and outside them.
+ASInt32 PageAtDevicePoint(AVPageView pageView, AVDevCoord x, AVDevCoord y);
 void PageToDevice(AVPageView pageView, const ASFixedPoint& p, AVDevCoord& x, AVDevCoord& y);
+// The same in doubles, for points of any size (fixed point ends at 32767).
+void PagePointToDevice(AVPageView pageView, double ux, double uy, double& dx, double& dy);
 ASFixedRect DeviceRectToPage(AVPageView pageView, const AVDevRect& r);
 AVDevRect PageRectToDevice(AVPageView pageView, const ASFixedRect& r);
 

@@ -18,6 +18,65 @@ namespace {
 
 ASAtom Atom(const char* name) { return ASAtomFromString(name); }
 
+constexpr ASUns32 kHiddenFlag = 2, kLockedFlag = 0x80;
+
+bool IsDict(CosObj obj) { return obj != nullptr && CosObjGetType(obj) == CosDict; }
+
+bool ArrayHolds(CosObj array, CosObj item) {
+    if (array == nullptr || CosObjGetType(array) != CosArray) return false;
+    for (ASInt32 i = 0, n = CosArrayLength(array); i < n; ++i)
+        if (CosObjEqual(CosArrayGet(array, i), item)) return true;
+    return false;
+}
+
+// Line graphics the user hid or locked: a container whose properties put it
+// in an optional-content group that the document's default configuration
+// turns off or locks.
+bool ContainerProtected(PDEElement container) {
+    CosObj props = nullptr;
+    ASBool isInline = false;
+    if (!PDEContainerGetDict(container, &props, &isInline) || !IsDict(props)) return false;
+    CosObj group = CosDictGet(props, Atom("OC"));
+    if (!IsDict(group)) return false;
+    CosObj root = CosDocGetRoot(CosObjGetDoc(group));
+    CosObj properties = IsDict(root) ? CosDictGet(root, Atom("OCProperties")) : nullptr;
+    CosObj config = IsDict(properties) ? CosDictGet(properties, Atom("D")) : nullptr;
+    if (!IsDict(config)) return false;
+    return ArrayHolds(CosDictGet(config, Atom("OFF")), group) || ArrayHolds(CosDictGet(config, Atom("Locked")), group);
+}
+
+bool RemoveUnprotectedContainer(const ElementLocation&, PDEElement container, ASInt32, void*) {
+    return !ContainerProtected(container);
+}
+
+// Ink the user locked or hid is kept from every eraser: locking is how a
+// user protects the ink of some colours while erasing the rest, and hidden
+// ink cannot be seen to be erased.
+bool ProtectedFromErasing(PDAnnot annot) { return (PDAnnotGetFlags(annot) & (kHiddenFlag | kLockedFlag)) != 0; }
+
+// A dot the pen wrote for a one-point stroke: a Circle with no text and no
+// pop-up, its border as wide as its radius rounded up (so that it fills it).
+// Circles other people drew to comment are left alone.
+bool IsPenDot(PDAnnot annot) {
+    CosObj dict = PDAnnotGetCosObj(annot);
+    CosObj contents = CosDictGet(dict, Atom("Contents"));
+    if (contents != nullptr && CosObjGetType(contents) == CosString) {
+        ASInt32 length = 0;
+        CosStringValue(contents, &length);
+        if (length > 0) return false;
+    }
+    if (CosDictKnown(dict, Atom("Popup"))) return false;
+    CosObj border = CosDictGet(dict, Atom("BS"));
+    CosObj width = border != nullptr && CosObjGetType(border) == CosDict ? CosDictGet(border, Atom("W")) : nullptr;
+    if (width == nullptr || (CosObjGetType(width) != CosInteger && CosObjGetType(width) != CosFixed)) return false;
+    ASFixedRect rect;
+    PDAnnotGetRect(annot, &rect);
+    const ASFixedRect box = NormalizedRect(rect);
+    const double w = FixedToFloat(box.right - box.left), h = FixedToFloat(box.top - box.bottom);
+    const double radius = std::max(w, h) / 2;
+    return std::fabs(w - h) <= 0.01 && std::fabs(FixedToFloat(CosFixedValue(width)) - std::ceil(radius - 1e-3)) < 0.01;
+}
+
 // The radius of the latest erase, read by the path eraser while the page
 // content is walked.
 double& EraserRadius() {
@@ -31,18 +90,15 @@ struct PageTrail {
     AVDevRect deviceBounds{};
 };
 
-PageTrail TrailOnPage(AVPageView view, const WindowPoints& trail) {
+PageTrail TrailOnPage(AVPageView view, ASInt32 pageNumber, const WindowPoints& trail) {
     AVDevCoord offsetX = 0, offsetY = 0;
     AVPageViewGetDevOriginOffset(view, &offsetX, &offsetY);
     PageTrail out;
     out.deviceBounds = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    std::vector<ASFixedPoint> pagePoints;
-    for (const WindowPoint& p : trail) {
-        const AVDevCoord x = p.x + offsetX, y = p.y + offsetY;
-        ASFixedPoint pagePoint;
-        AVPageViewDevicePointToPage(view, x, y, &pagePoint);
-        pagePoints.push_back(pagePoint);
-        out.points.push_back(ToPoint2D(pagePoint));
+    const std::vector<ASFixedPoint> pagePoints = WindowToPagePoints(view, pageNumber, trail);
+    for (std::size_t i = 0; i < trail.size(); ++i) {
+        const AVDevCoord x = trail[i].x + offsetX, y = trail[i].y + offsetY;
+        out.points.push_back(ToPoint2D(pagePoints[i]));
         out.deviceBounds.left = std::min(out.deviceBounds.left, x);
         out.deviceBounds.top = std::min(out.deviceBounds.top, y);
         out.deviceBounds.right = std::max(out.deviceBounds.right, x);
@@ -184,6 +240,7 @@ struct TrailPathErase {
 // the container is left empty (or was), so that it goes.
 bool ErasePathInContainer(const ElementLocation&, PDEElement container, ASInt32, void* user) {
     auto& work = *static_cast<TrailPathErase*>(user);
+    if (ContainerProtected(container)) return false;
     const std::vector<CPoint2D>& trail = work.trail;
     PDEContent content = PDEContainerGetContent(container);
     const ASInt32 count = content != nullptr ? PDEContentGetNumElems(content) : 0;
@@ -219,13 +276,11 @@ bool PathTouchesRectangles(PDEElement element, const std::vector<ASFixedRect>& r
     return false;
 }
 
-bool RemoveWholeContainer(const ElementLocation&, PDEElement, ASInt32, void*) { return true; }
-
 void EraseAnnotations(CAcrobatPage& page, const PageTrail& trail, double radius) {
     const ASAtom ink = Atom("Ink"), highlight = Atom("Highlight");
     for (ASInt32 i = page.GetAnnotCount() - 1; i >= 0; --i) {
         PDAnnot annot = page.GetAnnot(i);
-        if (!PDAnnotIsValid(annot)) continue;
+        if (!PDAnnotIsValid(annot) || ProtectedFromErasing(annot)) continue;
         const ASAtom subtype = PDAnnotGetSubtype(annot);
         if (subtype == ink) EraseFromInk(annot, trail, radius);
         else if (subtype == highlight && EraseFromHighlight(annot, trail, radius)) page.RemoveAnnot(i);
@@ -270,8 +325,9 @@ void EraseAlongTrail(AVPageView pageView, const WindowPoints& trail, ASInt32 era
     if (pageView == nullptr) return;
     AVDoc view = AVPageViewGetAVDoc(pageView);
     if (view == nullptr) return;
-    const ASInt32 pageNumber = AVPageViewGetPageNum(pageView);
-    const PageTrail pageTrail = TrailOnPage(pageView, trail);
+    // The eraser works on the page where the trail starts, as the pen does.
+    const ASInt32 pageNumber = trail.empty() ? AVPageViewGetPageNum(pageView) : PageUnderPoint(pageView, trail.front());
+    const PageTrail pageTrail = TrailOnPage(pageView, pageNumber, trail);
     const double radius = EraserRadiusFor(pageView, eraserWidthPixels);
 
     CAcrobatDoc doc(view);
@@ -308,12 +364,12 @@ void EraseAllInk(void*) {
     for (ASInt32 number = first; number <= last; ++number) {
         CAcrobatPage page;
         if (!doc.AcquirePage(page, number)) continue;
-        const bool removed = page.RemoveFromTaggedContainers(Atom(kPenInkTag), RemoveWholeContainer, nullptr);
+        const bool removed = page.RemoveFromTaggedContainers(Atom(kPenInkTag), RemoveUnprotectedContainer, nullptr);
         for (ASInt32 i = page.GetAnnotCount() - 1; i >= 0; --i) {
             PDAnnot annot = page.GetAnnot(i);
-            if (!PDAnnotIsValid(annot)) continue;
+            if (!PDAnnotIsValid(annot) || ProtectedFromErasing(annot)) continue;
             const ASAtom subtype = PDAnnotGetSubtype(annot);
-            if (subtype == ink || subtype == circle) page.RemoveAnnot(i);
+            if (subtype == ink || (subtype == circle && IsPenDot(annot))) page.RemoveAnnot(i);
         }
         if (removed) page.CommitContent();
     }

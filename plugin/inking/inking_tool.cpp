@@ -28,6 +28,7 @@ struct ToolState {
     AVToolRec tool{};
     bool registered = false;
     win::HCURSOR toolCursor = nullptr;  // loaded: the tool is ready
+    bool widthCursorShown = false;      // the last cursor set was a width cursor
 };
 
 ToolState& State() {
@@ -55,13 +56,25 @@ win::HWND DocViewWindow(AVDoc docView) {
     return window ? static_cast<win::HWND>(WinAVWindowGetHWND(window)) : nullptr;
 }
 
+// A pen without a width cursor keeps the cursor the host shows; when the
+// pen before it had one, the host's arrow is put back, so that the outline
+// of a pen no longer in use does not stay.
 void ShowCursorOfCurrentPen() {
-    const PenRecord* pen = FindPen(State().currentPenId);
+    ToolState& state = State();
+    const PenRecord* pen = FindPen(state.currentPenId);
     if (!pen) return;
     const auto id = CursorForPen(*pen);
-    if (!id) return;
+    if (!id) {
+        if (!state.widthCursorShown) return;
+        state.widthCursorShown = false;
+        if (win::HCURSOR arrow = win::LoadCursor(nullptr, win::IDC_ARROW))
+            AVSysSetCursor(reinterpret_cast<AVCursor>(arrow));
+        return;
+    }
     win::HCURSOR cursor = win::LoadCursor(ModuleInstance(), *id);
-    if (cursor) AVSysSetCursor(reinterpret_cast<AVCursor>(cursor));
+    if (!cursor) return;
+    AVSysSetCursor(reinterpret_cast<AVCursor>(cursor));
+    state.widthCursorShown = true;
 }
 
 // Converts the strokes the capture finished since the last call.
@@ -74,9 +87,10 @@ void ConvertPendingStrokes(CInkCapture& capture) {
     strokes.swap(capture.PendingStrokes());
     if (!capture.DocView()) return;
     AVPageView pageView = AVDocGetPageView(capture.DocView());
-    const ASInt32 page = AVPageViewGetPageNum(pageView);
-    capture.SetPageNumber(page);
     for (const WindowPoints& points : strokes) {
+        // A stroke belongs to the page it starts on, wherever it ends.
+        const ASInt32 page = points.empty() ? AVPageViewGetPageNum(pageView) : PageUnderPoint(pageView, points.front());
+        capture.SetPageNumber(page);
         DURING
             ConvertStroke(pageView, page, capture.PenId(), points);
         HANDLER

@@ -33,20 +33,31 @@ private:
     AVPageView view_;
 };
 
-std::vector<ASFixedPoint> WindowToPagePoints(AVPageView view, const WindowPoints& points) {
+}  // namespace
+
+std::vector<ASFixedPoint> WindowToPagePoints(AVPageView view, ASInt32 pageNumber, const WindowPoints& points) {
     AVDevCoord offsetX = 0, offsetY = 0;
     AVPageViewGetDevOriginOffset(view, &offsetX, &offsetY);
+    // A page the document does not have maps as the current page (what is
+    // written there is dropped later).
+    const bool known = pageNumber >= 0 && pageNumber < PDDocGetNumPages(AVDocGetPDDoc(AVPageViewGetAVDoc(view)));
     std::vector<ASFixedPoint> pagePoints;
     pagePoints.reserve(points.size());
     for (const WindowPoint& p : points) {
         ASFixedPoint pagePoint;
-        AVPageViewDevicePointToPage(view, p.x + offsetX, p.y + offsetY, &pagePoint);
+        if (known) AVPageViewDevicePointToPageNum(view, pageNumber, p.x + offsetX, p.y + offsetY, &pagePoint);
+        else AVPageViewDevicePointToPage(view, p.x + offsetX, p.y + offsetY, &pagePoint);
         pagePoints.push_back(pagePoint);
     }
     return pagePoints;
 }
 
-}  // namespace
+ASInt32 PageUnderPoint(AVPageView view, const WindowPoint& point) {
+    AVDevCoord offsetX = 0, offsetY = 0;
+    AVPageViewGetDevOriginOffset(view, &offsetX, &offsetY);
+    const ASInt32 page = AVPageViewGetPageNumAtDevicePoint(view, point.x + offsetX, point.y + offsetY);
+    return page >= 0 ? page : AVPageViewGetPageNum(view);
+}
 
 double PixelsToUserSpace(AVPageView view, ASInt32 pixels) {
     // Measured over ten times the distance, so that a few pixels still give
@@ -61,7 +72,7 @@ bool ConvertStroke(AVPageView pageView, ASInt32 pageNumber, ASInt32 penId, const
     if (pageView == nullptr || pageNumber < 0) return false;
     const PenRecord* pen = FindPen(penId);
     if (pen == nullptr || pen->isEraser) return false;
-    const std::vector<ASFixedPoint> pagePoints = WindowToPagePoints(pageView, points);
+    const std::vector<ASFixedPoint> pagePoints = WindowToPagePoints(pageView, pageNumber, points);
     const double width = PixelsToUserSpace(pageView, pen->width);
     const InkingSettings& settings = Settings();
     if (!(pen->isHighlighter && settings.useHighlightAnnots) && settings.useInkPooling) {
@@ -82,17 +93,23 @@ void WriteStroke(AVPageView pageView, ASInt32 pageNumber, ASUns32 colour, double
             CAcrobatPage page;
             if (doc.AcquirePage(page, pageNumber) &&
                 WriteStrokeToPage(page, ColorValueFromWindowsColor(colour), width, points, penId, opacity)) {
-                // The ink reaches half its width past its points (a straight
-                // stroke's own box has no height at all).
-                ASFixedRect box = BoundingBox(points);
-                const ASFixed reach = FloatToFixed(width / 2 + 1);
-                box.left -= reach;
-                box.right += reach;
-                box.top += reach;
-                box.bottom -= reach;
-                AVDevRect device;
-                AVPageViewRectToDevice(pageView, &box, &device);
-                AVPageViewInvalidateRect(pageView, &device);
+                // Device rectangles are the current page's: ink on another
+                // page of the layout redraws the whole view. The ink reaches
+                // half its width past its points (a straight stroke's own box
+                // has no height at all).
+                if (pageNumber == AVPageViewGetPageNum(pageView)) {
+                    ASFixedRect box = BoundingBox(points);
+                    const ASFixed reach = FloatToFixed(width / 2 + 1);
+                    box.left -= reach;
+                    box.right += reach;
+                    box.top += reach;
+                    box.bottom -= reach;
+                    AVDevRect device;
+                    AVPageViewRectToDevice(pageView, &box, &device);
+                    AVPageViewInvalidateRect(pageView, &device);
+                } else {
+                    AVPageViewInvalidateRect(pageView, nullptr);
+                }
             }
         }
     }

@@ -11,6 +11,13 @@
 
 namespace scribova {
 
+// Window pixels of a page view to the user space of one of its pages.
+std::vector<ASFixedPoint> WindowToPagePoints(AVPageView view, ASInt32 pageNumber, const WindowPoints& points);
+
+// The page under a window point: in continuous and facing layouts the page
+// view shows several. Between and outside pages: the current page.
+ASInt32 PageUnderPoint(AVPageView view, const WindowPoint& point);
+
 // Maps the window-pixel points to page space and writes (or pools) the
 // stroke with the pen's colour, width and opacity. False when nothing is
 // written or pooled: no page view, a negative page number, an eraser pen.
