@@ -9,6 +9,7 @@
 
 namespace cli {
 
+
 hostapp::PenTarget PenTargetOrFail(const char* action) {
     try {
         return hostapp::ActivePenTarget();
@@ -38,6 +39,16 @@ void DrawScriptedStroke(const char* action, const std::vector<std::string>& word
     }
     if (points.empty()) throw UsageError(std::string(action) + ": want at least one point X,Y");
     const hostapp::PenTarget target = PenTargetOrFail(action);
+    // Every point is checked before the stroke is laid out in pixels.
+    const size_t first = window ? 2 : 1;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto [x, y] = points[i];
+        const bool inside = window ? hostapp::WindowPointInViewport(target, x, y)
+                                   : hostapp::PagePointInViewport(target, x, y);
+        if (!inside)
+            throw RunError(std::string(action) + ": point " + words[first + i] +
+                           (window ? " (window pixels)" : " (page space)") + " lies outside the page view");
+    }
     std::vector<win::POINT> pixels;
     if (window) {
         for (const auto& [x, y] : points) pixels.push_back({static_cast<win::LONG>(x), static_cast<win::LONG>(y)});

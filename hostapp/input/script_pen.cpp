@@ -32,6 +32,18 @@ bool InViewport(const PenTarget& target, win::POINT pixel) {
     return pixel.x >= 0 && pixel.y >= 0 && pixel.x < pv.width && pixel.y < pv.height;
 }
 
+bool WindowPointInViewport(const PenTarget& target, double x, double y) {
+    const AVPageViewRec_& pv = view::CheckPageView(target.pageView);
+    return x >= 0 && y >= 0 && x < pv.width && y < pv.height;   // false for NaN too
+}
+
+bool PagePointInViewport(const PenTarget& target, double x, double y) {
+    double dx = 0, dy = 0;
+    view::PagePointToDevice(target.pageView, x, y, dx, dy);
+    return WindowPointInViewport(target, std::floor(dx + 0.5) - target.deviceOffset.x,
+                                 std::floor(dy + 0.5) - target.deviceOffset.y);
+}
+
 std::vector<win::POINT> PagePolylineToPixels(const PenTarget& target,
                                              const std::vector<std::pair<double, double>>& page, double stepPixels) {
     std::vector<win::POINT> out;

@@ -17,6 +17,12 @@ win::POINT PageToWindow(const PenTarget& target, double x, double y);
 
 // Whether the window pixel lies in the page view's viewport.
 bool InViewport(const PenTarget& target, win::POINT pixel);
+// Whether a point of the current page's user space lies in the viewport,
+// checked before any pixel is made: a point far outside would otherwise
+// cost a pixel for every step of the way there.
+bool PagePointInViewport(const PenTarget& target, double x, double y);
+// The same for a window pixel given in doubles.
+bool WindowPointInViewport(const PenTarget& target, double x, double y);
 
 // Window pixels along the polyline through the page points, about step
 // pixels apart, as a pen sampled at a steady rate gives.
