@@ -95,8 +95,9 @@ TEST(InkingTool, HostsBeforeVersionSixRefuseWithANote) {
 }
 
 // The cursors an "ink" line reports as set since the last one, leaving out
-// the host's wait cursor and the cursor it puts back afterwards (writing
-// pooled ink when the pen changes shows the wait cursor).
+// the host's cursors: its wait cursor and the cursor it puts back afterwards
+// (writing pooled ink when the pen changes shows the wait cursor), and its
+// arrow.
 std::string CursorsSetByTheTool(const std::string& inkLine) {
     const size_t at = inkLine.find(" set ");
     if (at == std::string::npos) return "?";
@@ -115,7 +116,8 @@ std::string CursorsSetByTheTool(const std::string& inkLine) {
             ++i;  // and the cursor put back after it
             continue;
         }
-        if (set[i] == "-") continue;
+        // The host's arrow, put back when a pen without a width cursor follows one with it.
+        if (set[i] == "-" || set[i] == "system-32512") continue;
         out += (out.empty() ? "" : ",") + set[i];
     }
     return out.empty() ? "-" : out;
