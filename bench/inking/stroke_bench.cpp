@@ -5,9 +5,14 @@
 //           (ConvertStroke with pooling off: page mapping, width, writing,
 //           invalidation), median and p99 over 200 strokes on one page;
 //   erase   one eraser trail across a page holding 2000 Ink strokes, median
-//           and worst of 20 trails, each across a new band of strokes.
+//           and worst of 20 trails, each across a new band of strokes;
+//   save    500, 1000, 2000 and 8000 short strokes written on a page of the
+//           repository's two-page sample and the document saved (appearance
+//           streams drawn, file written): time to write, time to save.
+//           Goal: 2000 strokes written and saved in 0.5 s at most.
 // Wall-clock times: run on a quiet machine.
 // build and run: cmake --build BUILD --target bench_inking && BUILD/bin/bench_inking [PDF] [PAGE]
+//                BUILD/bin/bench_inking --save-only   (only the save figures)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,9 +52,40 @@ WindowPoints WavyStroke(int row) {
     return points;
 }
 
+// Writes count short strokes (12 points each) on the first page of a fresh
+// copy of the sample and saves it; prints the time of each part.
+void SaveBench(scribova::test::HostSession& session, int count) {
+    const auto copy = session.scratch() / ("save-" + std::to_string(count) + ".pdf");
+    std::filesystem::copy_file(std::filesystem::path(SCRIBOVA_SOURCE_DIR) / "samples" / "sample.pdf", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    AVDoc view = hostapp::view::OpenDocView(copy);
+    AVPageView pageView = AVDocGetPageView(view);
+    hostapp::view::SetViewportSize(pageView, 1000, 1000);
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        WindowPoints points;
+        const int x = 40 + (i % 50) * 11, y = 60 + (i / 50) % 70 * 10;
+        for (int k = 0; k < 12; ++k) points.push_back({x + k / 2, y + static_cast<ASInt32>(3 * std::sin(k / 2.0))});
+        ConvertStroke(pageView, 0, kRedPen, points);
+    }
+    const auto written = Clock::now();
+    PDDocSave(AVDocGetPDDoc(view), copy.c_str());
+    const auto saved = Clock::now();
+    std::printf("save    %5d strokes: write %.3f s  save %.3f s  total %.3f s\n", count,
+                Millis(written - start) / 1000, Millis(saved - written) / 1000, Millis(saved - start) / 1000);
+    hostapp::view::CloseAllDocViews();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--save-only") {
+        scribova::test::HostSession session;
+        CreateCaptureMutexOnce();
+        Settings().useInkPooling = false;
+        for (int count : {500, 1000, 2000, 8000}) SaveBench(session, count);
+        return 0;
+    }
     const std::filesystem::path source =
         argc > 1 ? std::filesystem::path(argv[1])
                  : std::filesystem::path(SCRIBOVA_SOURCE_DIR) / ".." / "shared" / "corpus" / "pgfmanual.pdf";
@@ -106,5 +142,6 @@ int main(int argc, char** argv) {
     std::printf("erase   60-point trail over 2000 Ink strokes: median %.3f ms  worst %.3f ms  (20 trails)\n",
                 Percentile(trails, 0.5), Percentile(trails, 1.0));
     hostapp::view::CloseAllDocViews();
+    for (int count : {500, 1000, 2000, 8000}) SaveBench(session, count);
     return 0;
 }
