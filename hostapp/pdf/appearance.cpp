@@ -209,9 +209,9 @@ std::map<int, int> AnnotPages(PDDocRec_& doc) {
 // the appearance's bounding box into /Rect, so the two must agree or the
 // drawing is squeezed or stretched.
 enum class RectRule {
-    Keep,         // the /Rect it had (MuPDF may move it while drawing)
-    Ink,          // what its strokes cover: the points' box grown by half the line width
-    Appearance,   // what MuPDF drew (text markup: the quads still there, with their rounded ends)
+    Keep,    // the /Rect it had (MuPDF may move it while drawing)
+    Ink,     // what its strokes cover: the points' box grown by half the line width
+    Quads,   // text markup: the box of the quads still there
 };
 
 // Inside a guard.
@@ -222,36 +222,35 @@ RectRule RuleFor(fz_context* ctx, pdf_obj* dict) {
                         pdf_name_eq(ctx, subtype, PDF_NAME(Underline)) ||
                         pdf_name_eq(ctx, subtype, PDF_NAME(StrikeOut)) ||
                         pdf_name_eq(ctx, subtype, PDF_NAME(Squiggly));
-    return markup && pdf_array_len(ctx, pdf_dict_get(ctx, dict, PDF_NAME(QuadPoints))) >= 8 ? RectRule::Appearance
+    return markup && pdf_array_len(ctx, pdf_dict_get(ctx, dict, PDF_NAME(QuadPoints))) >= 8 ? RectRule::Quads
                                                                                               : RectRule::Keep;
 }
 
-// Inside a guard: the box of every point of the ink list (user space),
-// grown by margin on every side; false without points. (MuPDF's rectangle
-// helpers take a straight stroke's box, which has no height, for empty.)
-bool InkBox(fz_context* ctx, pdf_obj* dict, float margin, fz_rect& box) {
+// Inside a guard: grows box by the x, y pairs of a number array.
+void IncludePairs(fz_context* ctx, pdf_obj* values, fz_rect& box, bool& any) {
+    for (int i = 0, n = pdf_array_len(ctx, values); i + 1 < n; i += 2) {
+        const float x = pdf_array_get_real(ctx, values, i), y = pdf_array_get_real(ctx, values, i + 1);
+        box = any ? fz_rect{std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)}
+                  : fz_rect{x, y, x, y};
+        any = true;
+    }
+}
+
+// Inside a guard: the box (user space) of the points an annotation is drawn
+// through, grown by margin on every side; false without points. (MuPDF's
+// rectangle helpers take a straight stroke's box, which has no height, for
+// empty.)
+bool ContentBox(fz_context* ctx, pdf_obj* dict, RectRule rule, float margin, fz_rect& box) {
     bool any = false;
-    pdf_obj* strokes = pdf_dict_get(ctx, dict, PDF_NAME(InkList));
-    for (int s = 0, n = pdf_array_len(ctx, strokes); s < n; ++s) {
-        pdf_obj* stroke = pdf_array_get(ctx, strokes, s);
-        for (int i = 0, m = pdf_array_len(ctx, stroke); i + 1 < m; i += 2) {
-            const float x = pdf_array_get_real(ctx, stroke, i), y = pdf_array_get_real(ctx, stroke, i + 1);
-            box = any ? fz_rect{std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)}
-                      : fz_rect{x, y, x, y};
-            any = true;
-        }
+    if (rule == RectRule::Ink) {
+        pdf_obj* strokes = pdf_dict_get(ctx, dict, PDF_NAME(InkList));
+        for (int s = 0, n = pdf_array_len(ctx, strokes); s < n; ++s)
+            IncludePairs(ctx, pdf_array_get(ctx, strokes, s), box, any);
+    } else {
+        IncludePairs(ctx, pdf_dict_get(ctx, dict, PDF_NAME(QuadPoints)), box, any);
     }
     if (any) box = fz_rect{box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin};
     return any;
-}
-
-// Inside a guard: the normal appearance's box on the page (its /BBox through its /Matrix).
-bool AppearanceBox(fz_context* ctx, pdf_obj* dict, fz_rect& box) {
-    pdf_obj* normal = pdf_dict_getp(ctx, dict, "AP/N");
-    if (!pdf_is_stream(ctx, normal)) return false;
-    box = fz_transform_rect(pdf_dict_get_rect(ctx, normal, PDF_NAME(BBox)),
-                            pdf_dict_get_matrix(ctx, normal, PDF_NAME(Matrix)));
-    return !fz_is_empty_rect(box);
 }
 
 // Inside a guard: gives the normal appearance the bounding box that lands
@@ -267,19 +266,11 @@ void FitAppearanceTo(fz_context* ctx, pdf_obj* dict, fz_rect rect) {
 void SettleRect(fz_context* ctx, pdf_annot* annot, fz_rect before) {
     pdf_obj* dict = pdf_annot_obj(ctx, annot);
     fz_rect rect = before;
-    switch (RuleFor(ctx, dict)) {
-        case RectRule::Keep: break;
-        case RectRule::Ink:
-            // Round caps and joins reach half the line width beyond the points.
-            if (InkBox(ctx, dict, std::max(pdf_annot_border(ctx, annot), 1.0f) / 2, rect))
-                FitAppearanceTo(ctx, dict, rect);
-            break;
-        case RectRule::Appearance: {
-            fz_rect drawn;
-            if (AppearanceBox(ctx, dict, drawn)) rect = drawn;
-            break;
-        }
-    }
+    const RectRule rule = RuleFor(ctx, dict);
+    // Round caps and joins reach half the line width beyond an ink stroke's
+    // points; a highlight's rounded ends beyond its quads are left out.
+    const float margin = rule == RectRule::Ink ? std::max(pdf_annot_border(ctx, annot), 1.0f) / 2 : 0.0f;
+    if (rule != RectRule::Keep && ContentBox(ctx, dict, rule, margin, rect)) FitAppearanceTo(ctx, dict, rect);
     pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), rect);
 }
 
@@ -294,6 +285,21 @@ struct Redraw {
 // of the open pages, so updating them one by one took time growing with the
 // square of their number.
 void SynthesizeOnPage(pdf_document* pdoc, int number, const std::set<int>& nums) {
+    // Loading the page draws those without any appearance; only the others
+    // (an appearance that no longer fits their dictionary) are asked for.
+    std::vector<int> lacking(nums.size(), 0);
+    int* lackingNums = lacking.data();
+    TryGuard([&](fz_context* ctx) {
+        pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, pdoc, number), PDF_NAME(Annots));
+        size_t at = 0;
+        for (int i = 0, n = pdf_array_len(ctx, annots); i < n && at < nums.size(); ++i) {
+            pdf_obj* a = pdf_array_get(ctx, annots, i);
+            if (nums.count(pdf_to_num(ctx, a)) != 0 && !pdf_is_dict(ctx, pdf_dict_get(ctx, a, PDF_NAME(AP))))
+                lackingNums[at++] = pdf_to_num(ctx, a);
+        }
+    });
+    const std::set<int> drawnOnLoad(lacking.begin(), lacking.end());
+
     pdf_page* page = nullptr;
     if (!TryGuard([&](fz_context* ctx) { page = pdf_load_page(ctx, pdoc, number); })) return;
     std::vector<Redraw> redraws(nums.size());
@@ -301,18 +307,22 @@ void SynthesizeOnPage(pdf_document* pdoc, int number, const std::set<int>& nums)
     const size_t capacity = redraws.size();
     size_t count = 0;
     TryGuard([&](fz_context* ctx) {
+        bool requested = false;
         for (int widgets = 0; widgets < 2; ++widgets) {
             for (pdf_annot* a = widgets ? pdf_first_widget(ctx, page) : pdf_first_annot(ctx, page);
                  a != nullptr && count < capacity; a = widgets ? pdf_next_widget(ctx, a) : pdf_next_annot(ctx, a)) {
                 pdf_obj* obj = pdf_annot_obj(ctx, a);
-                if (nums.count(pdf_to_num(ctx, obj)) == 0) continue;
+                const int num = pdf_to_num(ctx, obj);
+                if (nums.count(num) == 0) continue;
                 slots[count].annot = a;
                 slots[count].before = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
                 ++count;
+                if (drawnOnLoad.count(num) != 0 && pdf_is_stream(ctx, pdf_dict_getp(ctx, obj, "AP/N"))) continue;
                 pdf_annot_request_resynthesis(ctx, a);
+                requested = true;
             }
         }
-        if (count > 0) pdf_update_annot(ctx, slots[0].annot);
+        if (requested) pdf_update_annot(ctx, slots[0].annot);
     });
     for (size_t i = 0; i < count; ++i) {
         const Redraw& r = slots[i];

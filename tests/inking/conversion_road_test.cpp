@@ -65,7 +65,10 @@ TEST_F(PenRoad, StrokesLandWhereTheyWereDrawnAtAnyZoomAndRotation) {
         EXPECT_EQ(inks[0].colour, (std::vector<double>{1, 0, 0}));
         const auto ppm = data / "page.ppm";
         ASSERT_TRUE(RenderPage(out, 1, ppm));
-        const Rgb onStroke = PixelAt(ppm, 175, 465, PageHeight(probe, out, 1));
+        // The pixel whose centre the stroke's first leg passes through (at
+        // x 175.5 the leg is at y 465.3; a 1-unit stroke at zoom 2 only
+        // half covers the pixel row below).
+        const Rgb onStroke = PixelAt(ppm, 175, 465.5, PageHeight(probe, out, 1));
         EXPECT_GT(onStroke.r, 150);
         EXPECT_LT(onStroke.g, 120);
     }

@@ -45,7 +45,7 @@ std::string Json(const fs::path& file, int page1) {
 
 }  // namespace
 
-TEST(Annotations, InkWrittenByThePenIsVisibleAndKeepsItsRect) {
+TEST(Annotations, InkWrittenByThePenIsVisibleAndItsRectCoversTheStroke) {
     ScratchDir dir;
     {
         OpenDoc doc(FixturePath("elstest-5p.pdf"));
@@ -57,7 +57,9 @@ TEST(Annotations, InkWrittenByThePenIsVisibleAndKeepsItsRect) {
     }
     ASSERT_TRUE(QpdfCheckPasses(dir / "ink.pdf"));
     const std::string json = Json(dir / "ink.pdf", 1);
-    EXPECT_NE(json.find("\"subtype\":\"Ink\",\"rect\":[100,400,300,500]"), std::string::npos) << json;
+    // The points' box grown by half the border width (3): viewers fit the
+    // appearance into the rectangle, which must hold the whole stroke.
+    EXPECT_NE(json.find("\"subtype\":\"Ink\",\"rect\":[98.5,398.5,301.5,501.5]"), std::string::npos) << json;
     EXPECT_NE(json.find("\"inkList\":[[100,400,200,500,300,400]]"), std::string::npos) << json;
     EXPECT_NE(json.find("\"UndoTag\":1,\"CA\":0.75"), std::string::npos) << json;
     // Drawn by another viewer, from the appearance stream alone.
