@@ -300,7 +300,8 @@ ASInt32 PageAtDevicePoint(AVPageView pageView, AVDevCoord x, AVDevCoord y) {
 }
 
 void PagePointToDevice(AVPageView pageView, double ux, double uy, double& dx, double& dy) {
-    UserToDevice(CheckPageView(pageView), ux, uy, dx, dy);
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    UserToDevice(pv, pv.page, ux, uy, dx, dy);
 }
 
 void PageToDevice(AVPageView pageView, const ASFixedPoint& p, AVDevCoord& x, AVDevCoord& y) {
