@@ -11,4 +11,4 @@ void Erase(cli::ScriptContext&, const std::vector<std::string>& words) {
 }  // namespace
 
 SCRIBOVA_CLI_ACTION("erase", "erase [window] X,Y X,Y ...  rub with the pen's eraser end (page space, or window pixels)",
-                    Erase);
+                    Erase, cli::CheckScriptedStroke);

@@ -38,8 +38,10 @@ std::string CursorsSet() {
     return any ? out : "-";
 }
 
+void CheckInk(const std::vector<std::string>& words) { cli::CheckArity(words, 0, 0); }
+
 void Ink(cli::ScriptContext&, const std::vector<std::string>& words) {
-    if (words.size() != 1) throw cli::UsageError("ink: takes no arguments");
+    cli::CheckArity(words, 0, 0);
     const hostapp::PenTarget target = cli::PenTargetOrFail("ink");
     win::WaitForInkIdle();
     const auto live = win::LiveInk(target.window);
@@ -56,4 +58,4 @@ void Ink(cli::ScriptContext&, const std::vector<std::string>& words) {
 
 }  // namespace
 
-SCRIBOVA_CLI_ACTION("ink", "ink                      print the active tool, pen collectors, live ink and cursor", Ink);
+SCRIBOVA_CLI_ACTION("ink", "ink                      print the active tool, pen collectors, live ink and cursor", Ink, CheckInk);

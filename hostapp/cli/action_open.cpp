@@ -8,15 +8,24 @@
 
 namespace {
 
-void Open(cli::ScriptContext&, const std::vector<std::string>& words) {
+// The password given, or "".
+std::string ParseOpen(const std::vector<std::string>& words) {
     if (words.size() < 2 || words.size() > 3) throw cli::UsageError("open: want 'open FILE [password=PW]'");
+    cli::CheckFileName(words[1], "open");
     std::string password;
     if (words.size() == 3) {
         std::string key;
         if (!cli::SplitKeyValue(words[2], key, password) || key != "password")
             throw cli::UsageError("open: unknown option '" + words[2] + "'");
     }
-    AVDoc view = cli::WithDocErrors(words[1], [&] { return hostapp::view::OpenDocView(words[1], password); });
+    return password;
+}
+
+void CheckOpen(const std::vector<std::string>& words) { ParseOpen(words); }
+
+void Open(cli::ScriptContext&, const std::vector<std::string>& words) {
+    const std::string password = ParseOpen(words);
+    AVDoc view = cli::WithDocErrors(words[1], [&] { return hostapp::view::OpenDocView(words[1], password); }, !password.empty());
     PDDocRec_& doc = *hostapp::view::CheckView(view).doc;
     if (doc.repaired) std::fprintf(stderr, "scribova-host: warning: %s was damaged and has been repaired\n", words[1].c_str());
     std::printf("open: %s, %d page(s)\n", words[1].c_str(), hostapp::pdf::PageCount(doc));
@@ -25,4 +34,4 @@ void Open(cli::ScriptContext&, const std::vector<std::string>& words) {
 
 }  // namespace
 
-SCRIBOVA_CLI_ACTION("open", "open FILE [password=PW]  open a PDF file in a new, active document view", Open);
+SCRIBOVA_CLI_ACTION("open", "open FILE [password=PW]  open a PDF file in a new, active document view", Open, CheckOpen);

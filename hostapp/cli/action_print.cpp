@@ -8,10 +8,14 @@
 
 namespace {
 
-void Print(cli::ScriptContext&, const std::vector<std::string>& words) {
+void CheckPrint(const std::vector<std::string>& words) {
     if (words.size() < 2 || (words[1] != "ui" && words[1] != "dialog") || words.size() > 3 ||
         (words.size() == 3 && words[2] != "json"))
         throw cli::UsageError("print: want 'print ui|dialog' or 'print ui|dialog json'");
+}
+
+void Print(cli::ScriptContext&, const std::vector<std::string>& words) {
+    CheckPrint(words);
     const bool json = words.size() == 3;
     if (words[1] == "dialog") {
         const ui::ModalSession* dialog = cli::OpenDialog();
@@ -25,4 +29,4 @@ void Print(cli::ScriptContext&, const std::vector<std::string>& words) {
 
 }  // namespace
 
-SCRIBOVA_CLI_ACTION("print", "print ui|dialog [json]   print the user interface or the open dialog", Print);
+SCRIBOVA_CLI_ACTION("print", "print ui|dialog [json]   print the user interface or the open dialog", Print, CheckPrint);

@@ -3,11 +3,13 @@
 
 namespace {
 
+void CheckQuit(const std::vector<std::string>& words) { cli::CheckArity(words, 0, 0); }
+
 void Quit(cli::ScriptContext& script, const std::vector<std::string>& words) {
-    if (words.size() != 1) throw cli::UsageError("quit: takes no arguments");
+    cli::CheckArity(words, 0, 0);
     script.quit = true;
 }
 
 }  // namespace
 
-SCRIBOVA_CLI_ACTION("quit", "quit                     quit the host", Quit);
+SCRIBOVA_CLI_ACTION("quit", "quit                     quit the host", Quit, CheckQuit);

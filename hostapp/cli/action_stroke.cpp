@@ -3,12 +3,23 @@
 // drawn on the active page view as a pen would draw it.
 #include "hostapp/cli/action_stroke.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "hostapp/input/script_pen.h"
 
 namespace cli {
 
+namespace {
+
+std::string FormatNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+}  // namespace
 
 hostapp::PenTarget PenTargetOrFail(const char* action) {
     try {
@@ -29,15 +40,28 @@ void FeedOrFail(const char* action, const hostapp::PenTarget& target, const std:
         throw RunError(std::string(action) + ": nothing takes pen input on the page view (select a pen first)");
 }
 
-void DrawScriptedStroke(const char* action, const std::vector<std::string>& words, hostapp::PenEnd end) {
-    const bool window = words.size() > 1 && words[1] == "window";
-    std::vector<std::pair<double, double>> points;
-    for (size_t i = window ? 2 : 1; i < words.size(); ++i) {
+ScriptedStroke ParseScriptedStroke(const char* action, const std::vector<std::string>& words) {
+    ScriptedStroke stroke;
+    stroke.window = words.size() > 1 && words[1] == "window";
+    const size_t first = stroke.window ? 2 : 1;
+    if (words.size() - std::min(words.size(), first) > kMaxStrokePoints)
+        throw UsageError(std::string(action) + ": a stroke takes at most " + std::to_string(kMaxStrokePoints) +
+                         " points; split it into several");
+    for (size_t i = first; i < words.size(); ++i) {
         double x = 0, y = 0;
         ParsePair(words[i], x, y, "point");
-        points.emplace_back(x, y);
+        stroke.points.emplace_back(x, y);
     }
-    if (points.empty()) throw UsageError(std::string(action) + ": want at least one point X,Y");
+    if (stroke.points.empty()) throw UsageError(std::string(action) + ": want at least one point X,Y");
+    return stroke;
+}
+
+void CheckScriptedStroke(const std::vector<std::string>& words) { ParseScriptedStroke(words[0].c_str(), words); }
+
+void DrawScriptedStroke(const char* action, const std::vector<std::string>& words, hostapp::PenEnd end) {
+    const ScriptedStroke stroke = ParseScriptedStroke(action, words);
+    const bool window = stroke.window;
+    const auto& points = stroke.points;
     const hostapp::PenTarget target = PenTargetOrFail(action);
     // Every point is checked before the stroke is laid out in pixels.
     const size_t first = window ? 2 : 1;
@@ -53,6 +77,16 @@ void DrawScriptedStroke(const char* action, const std::vector<std::string>& word
     if (window) {
         for (const auto& [x, y] : points) pixels.push_back({static_cast<win::LONG>(x), static_cast<win::LONG>(y)});
     } else {
+        // Each point as given is checked before the line between the points
+        // is sampled: a far point costs nothing, and the message names it as
+        // the user wrote it.
+        for (const auto& [x, y] : points) {
+            const win::POINT p = hostapp::PageToWindow(target, x, y);
+            if (!hostapp::InViewport(target, p))
+                throw RunError(std::string(action) + ": point " + FormatNumber(x) + "," + FormatNumber(y) +
+                               " (page space) lies outside the page view (window pixel " + std::to_string(p.x) + "," +
+                               std::to_string(p.y) + "); show it with 'view page=N', 'view scroll=X,Y' or 'view zoom=...'");
+        }
         pixels = hostapp::PagePolylineToPixels(target, points);
     }
     FeedOrFail(action, target, pixels, end);
@@ -68,4 +102,4 @@ void Stroke(cli::ScriptContext&, const std::vector<std::string>& words) {
 
 }  // namespace
 
-SCRIBOVA_CLI_ACTION("stroke", "stroke [window] X,Y X,Y ...  draw a pen stroke (page space, or window pixels)", Stroke);
+SCRIBOVA_CLI_ACTION("stroke", "stroke [window] X,Y X,Y ...  draw a pen stroke (page space, or window pixels)", Stroke, cli::CheckScriptedStroke);

@@ -79,6 +79,8 @@ const hostapp::HersheyFont& FontFor(hostapp::HandStyle style) {
     return found->second;
 }
 
+void CheckWrite(const std::vector<std::string>& words) { ParseWrite(words); }
+
 void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
     const WriteRequest request = ParseWrite(words);
     const hostapp::HersheyFont& font = FontFor(request.options.style);
@@ -102,4 +104,4 @@ void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
 }  // namespace
 
 SCRIBOVA_CLI_ACTION("write", "write \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V]  handwrite text with the pen",
-                    Write);
+                    Write, CheckWrite);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/plugins.h"
 #include "hostapp/core/ui.h"
+#include "hostapp/pdf/model.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/system.h"
 
@@ -270,5 +272,24 @@ int UnusedAnswers() { return static_cast<int>(Answers().size()); }
 void ClearAnswers() { Answers().clear(); }
 
 std::string DescribeUi(bool json) { return json ? UiJson() : UiText(); }
+
+namespace {
+
+std::map<PDDoc, unsigned>& SavedGenerations() {
+    static std::map<PDDoc, unsigned> generations;
+    return generations;
+}
+
+}  // namespace
+
+void NoteSaved(PDDoc doc) { SavedGenerations()[doc] = doc->generation; }
+
+bool HasUnsavedWork(PDDoc doc) {
+    if (!doc->needsSave) return false;
+    const auto saved = SavedGenerations().find(doc);
+    return saved == SavedGenerations().end() || saved->second != doc->generation;
+}
+
+void ForgetDocument(PDDoc doc) { SavedGenerations().erase(doc); }
 
 }  // namespace cli

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "sdk/pdtypes.h"
+
 namespace cli {
 
 enum class Answer { Yes, No, Ok, Cancel };
@@ -24,6 +26,12 @@ void QueueAnswer(Answer answer);
 // Answers queued but never used (the script is told at its end).
 int UnusedAnswers();
 void ClearAnswers();
+
+// Whether a document holds changes that no save has written, to its own
+// file or to a copy (a script that saved a copy has kept its work).
+void NoteSaved(PDDoc doc);
+bool HasUnsavedWork(PDDoc doc);
+void ForgetDocument(PDDoc doc);
 
 // The host's user interface as it stands: toolbars with their buttons
 // (flyouts nested), menus as trees, tools, notifications and plug-ins.

@@ -30,9 +30,20 @@ void PrintUsage(std::FILE* to) {
                  "  --host-version X.Y         the version the host reports (default 11.0)\n"
                  "  --no-edit                  a host that cannot edit documents\n"
                  "  --table-version NAME=0xV   offer table NAME only at exactly version V\n"
-                 "  --withhold NAME            do not offer table NAME\n\ncommands:\n");
+                 "  --withhold NAME            do not offer table NAME\n"
+                 "  -h, --help                 this help\n"
+                 "  --version                  the host's version\n\ncommands:\n");
     for (const cli::CommandInfo& c : cli::Commands()) std::fprintf(to, "  %s\n", c.usage);
+    std::fprintf(to,
+                 "\nPages count from 1. Coordinates are PDF points (1/72 inch) in the page's own space, x to the\n"
+                 "right and y up from the bottom-left corner. A document view starts 800x1000 pixels, zoom 1,\n"
+                 "single page. Encrypted files: --password PW, or 'open FILE password=PW' in a script (the\n"
+                 "owner password grants every permission). 'scribova-host run --help' lists the script\n"
+                 "actions. Term files (highlight --terms) hold one search term a line, with inline options\n"
+                 "such as ',{color:RRGGBB}' or ',{note:TEXT}': see \"Term files\" in README.md.\n");
 }
+
+constexpr const char* kVersion = "0.9.0";
 
 bool IsTableName(const std::string& name) {
 #define SCRIBOVA_TABLE_NAME(Id, tableName, version) \
@@ -78,8 +89,8 @@ size_t ParseGlobalOptions(const std::vector<std::string>& args, hostapp::HostOpt
         if (i + 1 >= args.size()) throw cli::UsageError(option + " needs a value");
         return args[++i];
     };
-    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-        const std::string& a = args[i];
+    for (; i < args.size() && (args[i].rfind("--", 0) == 0 || args[i] == "-h"); ++i) {
+        const std::string& a = args[i] == "-h" ? std::string("--help") : args[i];
         if (a == "--plugins") options.pluginDir = value(a);
         else if (a == "--data-dir") options.dataDir = value(a);
         else if (a == "--registry") options.registryFile = value(a);
@@ -89,6 +100,9 @@ size_t ParseGlobalOptions(const std::vector<std::string>& args, hostapp::HostOpt
         else if (a == "--withhold") options.withheldTables.insert(CheckedTableName(value(a), a));
         else if (a == "--help") {
             PrintUsage(stdout);
+            std::exit(0);
+        } else if (a == "--version") {
+            std::printf("scribova-host %s\n", kVersion);
             std::exit(0);
         } else throw cli::UsageError("unknown option " + a + " (see --help)");
     }

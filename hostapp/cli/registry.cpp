@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -44,6 +46,68 @@ std::vector<ActionInfo> Actions() {
     std::vector<ActionInfo> out;
     for (const auto& [name, info] : ActionMap()) out.push_back(info);
     return out;
+}
+
+namespace {
+
+// Case-insensitive edit distance, for suggestions.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t substitute = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+            diagonal = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, substitute});
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> ClosestNames(const std::string& wrong, const std::vector<std::string>& known) {
+    // Near enough: a third of the longer name may differ, or the wrong name
+    // is a part of a known one (a label typed without its prefix).
+    std::vector<std::pair<size_t, std::string>> scored;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string wrongLower = lower(wrong);
+    for (const std::string& name : known) {
+        const size_t d = EditDistance(wrong, name);
+        const bool part = wrongLower.size() >= 3 && lower(name).find(wrongLower) != std::string::npos;
+        if (d * 3 <= std::max(wrong.size(), name.size()) || part) scored.emplace_back(part ? 0 : d, name);
+    }
+    std::sort(scored.begin(), scored.end());
+    scored.erase(std::unique(scored.begin(), scored.end()), scored.end());
+    std::vector<std::string> out;
+    for (size_t i = 0; i < scored.size() && i < 3; ++i) out.push_back(scored[i].second);
+    return out;
+}
+
+std::string DidYouMean(const std::vector<std::string>& suggestions) {
+    if (suggestions.empty()) return {};
+    std::string out = " (did you mean ";
+    for (size_t i = 0; i < suggestions.size(); ++i) {
+        if (i) out += i + 1 == suggestions.size() ? " or " : ", ";
+        out += "'" + suggestions[i] + "'";
+    }
+    return out + "?)";
+}
+
+void CheckArity(const std::vector<std::string>& words, size_t min, size_t max) {
+    const size_t n = words.empty() ? 0 : words.size() - 1;
+    if (n >= min && n <= max) return;
+    const ActionInfo* action = words.empty() ? nullptr : FindAction(words[0]);
+    std::string usage = action != nullptr ? action->usage : "";
+    const size_t gap = usage.find("  ");
+    if (gap != std::string::npos) usage.resize(gap);
+    throw UsageError((words.empty() ? std::string("action") : words[0]) + ": want '" + usage + "'");
 }
 
 std::vector<std::string> SplitWords(const std::string& line) {
@@ -102,6 +166,27 @@ void ParsePair(const std::string& text, double& x, double& y, const char* what) 
     if (comma == std::string::npos) throw UsageError(std::string("bad ") + what + ": '" + text + "' (want x,y)");
     x = ParseNumber(text.substr(0, comma), what);
     y = ParseNumber(text.substr(comma + 1), what);
+}
+
+std::string Printable(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void CheckFileName(const std::string& name, const char* what) {
+    if (name.empty()) throw UsageError(std::string(what) + ": the file name is empty");
+    if (name.find('\0') != std::string::npos)
+        throw UsageError(std::string(what) + ": the file name '" + Printable(name) + "' holds a NUL byte");
 }
 
 bool SplitKeyValue(const std::string& word, std::string& key, std::string& value) {

@@ -43,11 +43,20 @@ struct ScriptContext {
     bool quit = false;                 // set by "quit"
 };
 using ActionFn = void (*)(ScriptContext& script, const std::vector<std::string>& words);
+// Checks an action's words (its name first) without running it: raises
+// UsageError for what "run" would refuse as malformed. Every line of a script
+// is checked before the first one runs, so a typo costs nothing.
+using CheckFn = void (*)(const std::vector<std::string>& words);
 
+// One entry per action: its name, its usage (shown by "run --help"; starts
+// with the name, then two or more blanks before the description), how it
+// runs and how its words are checked (no checker: any words are accepted
+// until the action runs).
 struct ActionInfo {
     const char* name;
     const char* usage;
     ActionFn run;
+    CheckFn check = nullptr;
 };
 
 void RegisterCommand(const CommandInfo& info);
@@ -56,6 +65,14 @@ const CommandInfo* FindCommand(const std::string& name);
 const ActionInfo* FindAction(const std::string& name);
 std::vector<CommandInfo> Commands();
 std::vector<ActionInfo> Actions();
+// The known names closest to a mistyped one (by edit distance, at most three,
+// none when nothing is near), for "did you mean" hints.
+std::vector<std::string> ClosestNames(const std::string& wrong, const std::vector<std::string>& known);
+// " (did you mean 'a' or 'b'?)", or "" without suggestions.
+std::string DidYouMean(const std::vector<std::string>& suggestions);
+// Words after the name must number between min and max; else UsageError with
+// the action's usage line.
+void CheckArity(const std::vector<std::string>& words, size_t min, size_t max);
 
 // Splits a script line into words: blanks separate, double quotes group (with
 // \" and \\ inside), '#' outside quotes starts a comment. Raises UsageError on
@@ -67,6 +84,11 @@ double ParseNumber(const std::string& text, const char* what);
 int ParseInt(const std::string& text, const char* what);
 // "x,y" into two numbers.
 void ParsePair(const std::string& text, double& x, double& y, const char* what);
+// A file name given by the user: not empty, no NUL byte (which would cut the
+// name short where the system reads it). UsageError "<what>: ..." otherwise.
+void CheckFileName(const std::string& name, const char* what);
+// A name as it can be shown in a message: control bytes (NUL included) as \xHH.
+std::string Printable(const std::string& name);
 // "key=value" into its two halves; false when there is no '='.
 bool SplitKeyValue(const std::string& word, std::string& key, std::string& value);
 
@@ -81,5 +103,6 @@ struct Registrar {
 #define SCRIBOVA_CLI_CONCAT(a, b) SCRIBOVA_CLI_CONCAT_(a, b)
 #define SCRIBOVA_CLI_COMMAND(name, usage, fn) \
     static const ::cli::Registrar SCRIBOVA_CLI_CONCAT(cliCommand_, __LINE__){::cli::CommandInfo{name, usage, fn}}
-#define SCRIBOVA_CLI_ACTION(name, usage, fn) \
-    static const ::cli::Registrar SCRIBOVA_CLI_CONCAT(cliAction_, __LINE__){::cli::ActionInfo{name, usage, fn}}
+// SCRIBOVA_CLI_ACTION(name, usage, run[, check])
+#define SCRIBOVA_CLI_ACTION(name, usage, ...) \
+    static const ::cli::Registrar SCRIBOVA_CLI_CONCAT(cliAction_, __LINE__){::cli::ActionInfo{name, usage, __VA_ARGS__}}

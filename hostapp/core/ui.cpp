@@ -1,6 +1,7 @@
 #include "hostapp/core/ui.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <functional>
 
@@ -285,14 +286,66 @@ bool ComputeMarked(const HostProc& marked) {
     return Invoke<AVComputeMarkedProc>(marked.proc, marked.clientData).value_or(false);
 }
 
+namespace {
+
+// A label as a user reads it: without '&' mnemonic marks, in lower case.
+std::string FoldedLabel(const std::string& label) {
+    std::string out;
+    for (const char c : label)
+        if (c != '&') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+template <typename Visit>
+void VisitItems(AVMenu menu, Visit&& visit) {
+    for (AVMenuItem item : menu->items) {
+        visit(item);
+        if (item->submenu != nullptr) VisitItems(item->submenu, visit);
+    }
+}
+
+PressResult PressItem(AVMenuItem item) {
+    if (item->submenu != nullptr && item->execute.proc == nullptr) return PressResult::NoAction;
+    return PressWith(item->enabled, item->execute);
+}
+
+}  // namespace
+
 PressResult Press(const std::string& name) {
     if (AVToolButton b = FindButton(name)) return PressWith(b->enabled, b->execute);
     for (AVMenu menu : State().menubar.menus)
-        if (AVMenuItem item = FindItem(menu, name)) {
-            if (item->submenu != nullptr && item->execute.proc == nullptr) return PressResult::NoAction;
-            return PressWith(item->enabled, item->execute);
-        }
-    return PressResult::NotFound;
+        if (AVMenuItem item = FindItem(menu, name)) return PressItem(item);
+    const std::string label = FoldedLabel(name);
+    if (label.empty()) return PressResult::NotFound;
+    for (AVToolButtonRec_& b : State().buttons)
+        if (b.alive && b.toolbar != nullptr && !b.separator &&
+            ((b.hasLabel && FoldedLabel(b.label) == label) || FoldedLabel(b.tooltip) == label))
+            return PressWith(b.enabled, b.execute);
+    AVMenuItem found = nullptr;
+    for (AVMenu menu : State().menubar.menus)
+        VisitItems(menu, [&](AVMenuItem item) {
+            if (found == nullptr && FoldedLabel(item->title) == label) found = item;
+        });
+    return found != nullptr ? PressItem(found) : PressResult::NotFound;
+}
+
+std::vector<std::string> PressableNames() {
+    std::vector<std::string> names;
+    for (const AVToolButtonRec_& b : State().buttons) {
+        if (!b.alive || b.toolbar == nullptr || b.separator) continue;
+        names.push_back(ButtonName(b));
+        if (b.hasLabel && !b.label.empty()) names.push_back(b.label);
+        if (!b.tooltip.empty()) names.push_back(b.tooltip);
+    }
+    for (AVMenu menu : State().menubar.menus)
+        VisitItems(menu, [&](AVMenuItem item) {
+            if (!item->name.empty()) names.push_back(item->name);
+            std::string title;
+            for (const char c : item->title)
+                if (c != '&') title += c;
+            if (!title.empty() && title != "-") names.push_back(title);
+        });
+    return names;
 }
 
 void RegisterTool(AVTool tool) {

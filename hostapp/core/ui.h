@@ -117,7 +117,9 @@ bool ComputeMarked(const HostProc& marked);
 
 enum class PressResult { Ran, Disabled, NotFound, NoAction };
 // Runs the live toolbar button (on any toolbar or flyout) or menu item named
-// name, as a click would: not when its enabled procedure answers false.
+// name, as a click would: not when its enabled procedure answers false. A
+// name that is no button's or item's is taken as a label, whatever its case:
+// a button's label or tooltip, a menu item's title ('&' marks ignored).
 PressResult Press(const std::string& name);
 // A menu item by name anywhere in the menu bar, or null.
 AVMenuItem FindMenuItem(const std::string& name);
@@ -125,6 +127,8 @@ AVMenuItem FindMenuItem(const std::string& name);
 bool ExecuteMenuItem(AVMenuItem item);
 // Whether the comments panel (the View menu's "Comments") is open.
 bool CommentsPanelOpen();
+// Every name and label Press takes, for suggestions.
+std::vector<std::string> PressableNames();
 
 // ---- Tools -----------------------------------------------------------------
 

@@ -50,15 +50,6 @@ PDAnnotRec_& ValidAnnot(PDAnnot annot) {
     return a;
 }
 
-bool OwnerUnlocked(PDDocRec_& doc) {
-    bool all = false;
-    TryGuard([&](fz_context* ctx) {
-        all = pdf_has_permission(ctx, doc.doc, FZ_PERMISSION_EDIT) &&
-              pdf_has_permission(ctx, doc.doc, FZ_PERMISSION_ANNOTATE);
-    });
-    return all;
-}
-
 struct Permissions {
     bool encrypted = false;
     bool print = true, modify = true, copy = true, annotate = true, form = true, assemble = true;
@@ -68,7 +59,8 @@ Permissions ReadPermissions(PDDocRec_& doc) {
     Permissions p;
     Guard([&](fz_context* ctx) {
         p.encrypted = doc.doc->crypt != nullptr;
-        if (!p.encrypted) return;
+        // The owner password grants every permission.
+        if (!p.encrypted || doc.ownerUnlocked) return;
         p.print = pdf_has_permission(ctx, doc.doc, FZ_PERMISSION_PRINT);
         p.modify = pdf_has_permission(ctx, doc.doc, FZ_PERMISSION_EDIT);
         p.copy = pdf_has_permission(ctx, doc.doc, FZ_PERMISSION_COPY);
@@ -77,7 +69,6 @@ Permissions ReadPermissions(PDDocRec_& doc) {
         p.form = (bits & PDF_PERM_FORM) != 0 || p.annotate;
         p.assemble = (bits & PDF_PERM_ASSEMBLE) != 0 || p.modify;
     });
-    (void)OwnerUnlocked;
     return p;
 }
 
@@ -265,7 +256,8 @@ ASInt32 PDDocGetFlags(PDDoc doc) {
 }
 
 void PDDocSetFlags(PDDoc doc, ASInt32 flags) {
-    if (flags & PDDocNeedsSave) CheckDoc(doc).needsSave = true;
+    // A change the document does not hold yet (pooled ink) is a change too.
+    if (flags & PDDocNeedsSave) MarkChanged(CheckDoc(doc));
 }
 
 void PDDocClearFlags(PDDoc doc, ASInt32 flags) {

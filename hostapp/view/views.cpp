@@ -72,12 +72,12 @@ void PagePosition(AVPageViewRec_& pv, int page, double& x, double& y) {
 }
 
 void Offset(AVPageViewRec_& pv, double& x, double& y) {
-    x = 0;
-    y = 0;
+    x = pv.scrollX;
+    y = pv.scrollY;
     if (pv.layout == kAVLayoutContinuous) {
         double px = 0, py = 0;
         PagePosition(pv, pv.page, px, py);
-        y = py - kGap;
+        y += py - kGap;
     }
 }
 
@@ -171,6 +171,7 @@ void ShowPage(AVPageView pageView, ASInt32 page) {
     if (page == pv.page) return;
     NotifyWillChange(pv);
     pv.page = page;
+    pv.scrollX = pv.scrollY = 0;
 }
 
 void SetZoom(AVPageView pageView, double zoom) {
@@ -204,6 +205,25 @@ void SetViewportSize(AVPageView pageView, ASInt32 width, ASInt32 height) {
     pv.width = width;
     pv.height = height;
     win::MoveWindow(pv.window, 0, 0, width, height, win::FALSE);
+}
+
+void SetScroll(AVPageView pageView, double x, double y) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    if (!(std::fabs(x) <= 100000 && std::fabs(y) <= 100000)) ASRaise(genErrBadParm);
+    if (x == pv.scrollX && y == pv.scrollY) return;
+    NotifyWillChange(pv);
+    pv.scrollX = x;
+    pv.scrollY = y;
+}
+
+double FitZoom(AVPageView pageView, bool wholePage) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    const PageGeometry g = Geometry(pv, pv.page);
+    const double width = g.width / pv.zoom, height = g.height / pv.zoom;   // at zoom 1
+    if (width <= 0 || height <= 0) ASRaise(genErrBadParm);
+    const double across = (pv.width - 2 * kGap) / width;
+    const double zoom = wholePage ? std::min(across, (pv.height - 2 * kGap) / height) : across;
+    return std::clamp(zoom, 0.01, 64.0);
 }
 
 ASInt32 FirstVisiblePage(AVPageView pageView) {

@@ -21,6 +21,7 @@ struct AVPageViewRec_ {
     ASInt32 rotation = 0;                 // view rotation, added to each page's own
     ASInt32 layout = kAVLayoutSinglePage;
     ASInt32 width = 800, height = 1000;   // viewport in pixels
+    double scrollX = 0, scrollY = 0;      // device pixels the view is scrolled from its page's place
     win::HWND window = nullptr;           // the "AVPageView" window
     std::vector<AVDevRect> invalidated;   // device rectangles, oldest first
     int redraws = 0;                      // redraws done
@@ -62,6 +63,13 @@ void SetZoom(AVPageView pageView, double zoom);
 void SetRotation(AVPageView pageView, ASInt32 rotation);
 void SetLayout(AVPageView pageView, ASInt32 layout);
 void SetViewportSize(AVPageView pageView, ASInt32 width, ASInt32 height);
+// Scrolls the view x, y device pixels right and down from where its layout
+// shows the current page (0,0 again when another page is shown). Raises
+// genErrBadParm past 100000 pixels either way.
+void SetScroll(AVPageView pageView, double x, double y);
+// The zoom at which the current page fills the viewport's width (or, with
+// wholePage, fits in it whole), the layout's margins kept.
+double FitZoom(AVPageView pageView, bool wholePage);
 
 ASInt32 FirstVisiblePage(AVPageView pageView);
 ASInt32 LastVisiblePage(AVPageView pageView);

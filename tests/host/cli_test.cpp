@@ -158,19 +158,25 @@ TEST(Cli, ErrorsAreOneLineWithANonZeroExit) {
         {{"ui", "--xml"}, "", 2, "scribova-host: ui: unexpected argument '--xml'\n"},
         {{"run"}, "", 2, "scribova-host: run: want one script (a file, or - for standard input)\n"},
         {{"run", "/nonexistent/script.txt"}, "", 2, "scribova-host: run: cannot open script '/nonexistent/script.txt'\n"},
-        {{"run", "-"}, "press PROBE:Note\nfly away\n", 2, "scribova-host: <stdin>:2: unknown action 'fly'\n"},
-        {{"run", "-"}, "press\n", 2, "scribova-host: <stdin>:1: press: want the name of a button or menu item\n"},
-        {{"run", "-"}, "press \"PROBE:Note\n", 2, "scribova-host: <stdin>:1: unterminated quote\n"},
+        // Found while checking the script: nothing runs.
+        {{"run", "-"}, "press PROBE:Note\nfly away\n", 2,
+         "scribova-host: <stdin>:2: unknown action 'fly' (see 'run --help')\nscribova-host: nothing was run\n"},
+        {{"run", "-"}, "press\n", 2,
+         "scribova-host: <stdin>:1: press: want the name of a button or menu item\nscribova-host: nothing was run\n"},
+        {{"run", "-"}, "press \"PROBE:Note\n", 2,
+         "scribova-host: <stdin>:1: unterminated quote\nscribova-host: nothing was run\n"},
         {{"run", "-"}, "\n\npress NoSuchButton\n", 2, "scribova-host: <stdin>:3: press: no button or menu item named 'NoSuchButton'\n"},
-        {{"run", "-"}, "answer maybe\n", 2, "scribova-host: <stdin>:1: answer: want yes, no, ok or cancel, not 'maybe'\n"},
-        {{"run", "-"}, "print everything\n", 2, "scribova-host: <stdin>:1: print: want 'print ui|dialog' or 'print ui|dialog json'\n"},
+        {{"run", "-"}, "answer maybe\n", 2,
+         "scribova-host: <stdin>:1: answer: want yes, no, ok or cancel, not 'maybe'\nscribova-host: nothing was run\n"},
+        {{"run", "-"}, "print everything\n", 2,
+         "scribova-host: <stdin>:1: print: want 'print ui|dialog' or 'print ui|dialog json'\nscribova-host: nothing was run\n"},
     };
     for (const Case& c : cases) {
         HostRun run = Probe(dir, c.args, c.input);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
         EXPECT_EQ(run.err, c.message);
         // Once started, the host quits properly even on an error.
-        if (c.args.size() == 2 && c.args[1] == "-") {
+        if (c.args.size() == 2 && c.args[1] == "-" && !Has(c.message, "nothing was run")) {
             EXPECT_TRUE(Has(run.out, "alert: probe unloading\n")) << run.out;
         }
     }

@@ -134,7 +134,8 @@ TEST(InkingTool, ThinPensShowTheirWidthCursorWideDarkOnesNone) {
                                            "ink\n"
                                            "press TOVR:VellumixEraser\n"
                                            "stroke 100,600 140,600\n"
-                                           "ink\n");
+                                           "ink\n"
+                                           "answer no\n");   // the ink need not be kept
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto ink = InkLines(run.out);
     ASSERT_EQ(ink.size(), 3u) << run.out;
