@@ -45,6 +45,11 @@ struct BatchHighlightRequest {
     ASBool report;              // show the result as a note alert
     ASInt32 annotationsAdded;   // out
     char message[256];          // out: why the command failed
+    char warning[256];          // out: what reading the term file noticed ("" for nothing)
+    // Optional: called once per distinct term with the highlights it got,
+    // the terms that got none first.
+    void (*termCount)(void* clientData, const char* termUtf8, ASInt32 highlights);
+    void* termCountData;
 };
 
 // What the front end's "ink2text" command hands to the batch command

@@ -24,6 +24,7 @@ struct HighlightArgs {
     std::string file;
     std::string terms;
     std::string output;
+    std::string password;
     bool matchCase = false, wholeWords = false, visibleOnly = false, palette = false, report = false;
     bool timing = false;   // how long the search and the save took, on stderr
     bool save = true;      // --no-save: count only, the file stays as it was
@@ -48,7 +49,8 @@ HighlightArgs ParseArgs(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& w = args[i];
         if (w == "--terms") a.terms = value(i, "--terms");
-        else if (w == "-o") a.output = value(i, "-o");
+        else if (w == "-o") cli::CheckFileName(a.output = value(i, "-o"), "highlight: -o");
+        else if (w == "--password") a.password = value(i, "--password");
         else if (w == "--color") a.color = ParseColor(value(i, "--color")), a.colorGiven = true;
         else if (w == "--palette") a.palette = true;
         else if (w == "--match-case") a.matchCase = true;
@@ -72,7 +74,8 @@ int RunHighlight(cli::CommandContext& context) {
     if (!std::filesystem::is_regular_file(args.terms)) throw cli::RunError("cannot read the term file '" + args.terms + "'");
     hostapp::StartApplication(context.options);
     if (!hostapp::HasBatchCommand(kBatchCommand)) throw cli::RunError("no plug-in offers highlighting by search");
-    AVDoc view = cli::WithDocErrors(args.file, [&] { return hostapp::view::OpenDocView(args.file); });
+    AVDoc view = cli::WithDocErrors(args.file, [&] { return hostapp::view::OpenDocView(args.file, args.password); },
+                                    !args.password.empty());
 
     BatchHighlightRequest request{};
     request.size = sizeof request;
@@ -83,13 +86,23 @@ int RunHighlight(cli::CommandContext& context) {
     request.paletteColors = args.palette;
     request.color = args.color;
     request.report = args.report;
+    std::vector<std::pair<std::string, ASInt32>> perTerm;
+    if (args.report) {
+        request.termCount = [](void* data, const char* term, ASInt32 n) {
+            static_cast<std::vector<std::pair<std::string, ASInt32>>*>(data)->emplace_back(term, n);
+        };
+        request.termCountData = &perTerm;
+    }
     ASInt32 result = -1;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point searchStart = Clock::now();
     if (!hostapp::RunBatchCommand(kBatchCommand, view, &request, result))
         throw cli::RunError("highlighting by search failed");
-    if (result != 0) throw cli::RunError(request.message[0] != '\0' ? request.message : "highlighting by search failed");
+    if (request.warning[0] != '\0') std::fprintf(stderr, "scribova-host: warning: %s: %s\n", args.terms.c_str(), request.warning);
+    if (result != 0)
+        throw cli::RunError(request.message[0] != '\0' ? args.terms + ": " + request.message : "highlighting by search failed");
 
+    for (const auto& [term, n] : perTerm) std::printf("%6d  %s\n", static_cast<int>(n), term.c_str());
     std::printf("%d search term(s) have been highlighted.\n", request.annotationsAdded);
     std::fflush(stdout);
     if (hostapp::text::CancelRequested())
@@ -97,7 +110,9 @@ int RunHighlight(cli::CommandContext& context) {
     PDDoc doc = hostapp::view::CheckView(view).doc;
     const Clock::time_point saveStart = Clock::now();
     // An empty target saves in place.
-    if (args.save) cli::WithDocErrors("save", [&] { hostapp::pdf::SaveDocument(doc, std::filesystem::path(args.output)); });
+    if (args.save)
+        cli::WithDocErrors("cannot save '" + (args.output.empty() ? args.file : args.output) + "'",
+                           [&] { hostapp::pdf::SaveDocument(doc, std::filesystem::path(args.output)); });
     if (args.timing) {
         const std::chrono::duration<double> search = saveStart - searchStart, save = Clock::now() - saveStart;
         std::fprintf(stderr, "timing: search %.2f s, save %.2f s\n", search.count(), save.count());
@@ -111,5 +126,6 @@ int RunHighlight(cli::CommandContext& context) {
 
 SCRIBOVA_CLI_COMMAND("highlight",
                      "highlight FILE --terms TERMS.txt [--match-case] [--whole-words] [--visible-only] "
-                     "[--color RRGGBB | --palette] [--report] [--timing] [--no-save | -o OUT.pdf]  highlight search terms and save",
+                     "[--color RRGGBB | --palette] [--report] [--timing] [--password PW] [--no-save | -o OUT.pdf]  highlight search "
+                     "terms and save (--report: highlights per term, those with none first)",
                      RunHighlight);

@@ -4,22 +4,54 @@
 #include <string>
 
 #include "hostapp/cli/registry.h"
+#include "hostapp/pdf/inspect.h"
 #include "hostapp/pdf/model.h"
 #include "hostapp/tables/impl.h"
 
 namespace cli {
 
+// A host error's text; a password was given when one was needed: the
+// password is wrong.
+inline std::string ErrorText(ASErrorCode code, bool passwordGiven = false) {
+    if (code == pdErrNeedPassword && passwordGiven) return "wrong password (it is neither the user nor the owner password)";
+    char text[256];
+    return hostimpl::ASGetErrorString(code, text, sizeof text);
+}
+
 // Runs body; a host error becomes a RunError "<what>: <the error's text>".
 template <typename Body>
-auto WithDocErrors(const std::string& what, Body&& body) {
+auto WithDocErrors(const std::string& what, Body&& body, bool passwordGiven = false) {
     hostapp::pdf::SetErrorDetail({});
     try {
         return body();
     } catch (const sdk::HostError& e) {
         // The host's own words where it has them (a failed save names the path and the reason).
         if (!hostapp::pdf::ErrorDetail().empty()) throw RunError(what + ": " + hostapp::pdf::ErrorDetail());
-        char text[256];
-        throw RunError(what + ": " + hostimpl::ASGetErrorString(e.code, text, sizeof text));
+        throw RunError(what + ": " + ErrorText(e.code, passwordGiven));
+    }
+}
+
+// Runs body on a document file; a host error becomes a RunError naming the
+// file, and a page past the end (page counted from 0, -1 for none) says how
+// many pages the document has.
+template <typename Body>
+auto WithFileErrors(const std::string& file, const std::string& password, int page, Body&& body) {
+    hostapp::pdf::SetErrorDetail({});
+    try {
+        return body();
+    } catch (const sdk::HostError& e) {
+        if (e.code == pdErrBadPageNumber && page >= 0) {
+            int count = -1;
+            try {
+                count = hostapp::pdf::CountPages(file, password);
+            } catch (const sdk::HostError&) {
+            }
+            if (count >= 0)
+                throw RunError(file + ": there is no page " + std::to_string(page + 1) + "; the document has " +
+                               std::to_string(count) + (count == 1 ? " page" : " pages"));
+        }
+        if (!hostapp::pdf::ErrorDetail().empty()) throw RunError(file + ": " + hostapp::pdf::ErrorDetail());
+        throw RunError(file + ": " + ErrorText(e.code, !password.empty()));
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // Closes the document when the inspection ends, whatever happens.
 struct OpenedFile {
-    explicit OpenedFile(const std::filesystem::path& file) : doc(OpenDocument(file)) {}
+    OpenedFile(const std::filesystem::path& file, const std::string& password) : doc(OpenDocument(file, password)) {}
     ~OpenedFile() {
         try {
             CloseDocument(doc);
@@ -164,8 +164,8 @@ std::string FactsLine(int page, int index, const AnnotFacts& f) {
 
 }  // namespace
 
-std::string DescribeAnnotations(const std::filesystem::path& file, int page, bool json) {
-    OpenedFile opened(file);
+std::string DescribeAnnotations(const std::filesystem::path& file, int page, bool json, const std::string& password) {
+    OpenedFile opened(file, password);
     PDDocRec_& doc = *opened.doc;
     const int count = PageCount(doc);
     if (page >= count || page < -1) ASRaise(pdErrBadPageNumber);
@@ -194,20 +194,19 @@ std::string DescribeAnnotations(const std::filesystem::path& file, int page, boo
     return out;
 }
 
-void RenderPageToPng(const std::filesystem::path& file, int page, double dpi, const std::filesystem::path& out) {
-    OpenedFile opened(file);
-    PDDocRec_& doc = *opened.doc;
-    if (page < 0 || page >= PageCount(doc)) ASRaise(pdErrBadPageNumber);
-    if (!(dpi > 0 && dpi <= 2400)) ASRaise(genErrBadParm);
+namespace {
+
+void RenderPage(PDDocRec_& doc, int page, double dpi, const std::filesystem::path& out) {
     const std::string outText = out.string();
     const char* outFile = outText.c_str();
     pdf_document* pdoc = doc.doc;
+    fz_pixmap* pix = nullptr;
+    // Drawing and writing fail apart: a page that cannot be drawn is the
+    // document's fault, a PNG that cannot be written the output path's.
     Guard([&](fz_context* ctx) {
         fz_page* fzpage = nullptr;
-        fz_pixmap* pix = nullptr;
         fz_device* dev = nullptr;
         fz_var(fzpage);
-        fz_var(pix);
         fz_var(dev);
         fz_try(ctx) {
             fzpage = fz_load_page(ctx, &pdoc->super, page);
@@ -218,19 +217,44 @@ void RenderPageToPng(const std::filesystem::path& file, int page, double dpi, co
             dev = fz_new_draw_device(ctx, scale, pix);
             fz_run_page(ctx, fzpage, dev, fz_identity, nullptr);
             fz_close_device(ctx, dev);
-            fz_save_pixmap_as_png(ctx, pix, outFile);
         }
         fz_always(ctx) {
             fz_drop_device(ctx, dev);
-            fz_drop_pixmap(ctx, pix);
             fz_drop_page(ctx, fzpage);
         }
+        fz_catch(ctx) {
+            fz_drop_pixmap(ctx, pix);
+            pix = nullptr;
+            fz_rethrow(ctx);
+        }
+    }, pdErrBadDoc);
+    Guard([&](fz_context* ctx) {
+        fz_try(ctx) { fz_save_pixmap_as_png(ctx, pix, outFile); }
+        fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
         fz_catch(ctx) { fz_rethrow(ctx); }
     }, fileErrWrite);
 }
 
-std::string DescribeContent(const std::filesystem::path& file, int page) {
-    OpenedFile opened(file);
+
+}  // namespace
+
+int CountPages(const std::filesystem::path& file, const std::string& password) {
+    OpenedFile opened(file, password);
+    return PageCount(*opened.doc);
+}
+
+void RenderPagesToPng(const std::filesystem::path& file, const std::vector<PageImage>& images, double dpi,
+                      const std::string& password) {
+    OpenedFile opened(file, password);
+    PDDocRec_& doc = *opened.doc;
+    for (const PageImage& image : images)
+        if (image.page < 0 || image.page >= PageCount(doc)) ASRaise(pdErrBadPageNumber);
+    if (!(dpi > 0 && dpi <= 2400)) ASRaise(genErrBadParm);
+    for (const PageImage& image : images) RenderPage(doc, image.page, dpi, image.out);
+}
+
+std::string DescribeContent(const std::filesystem::path& file, int page, const std::string& password) {
+    OpenedFile opened(file, password);
     PDDocRec_& doc = *opened.doc;
     PDPage handle = WrapPage(doc, PageObject(doc, page));
     PDEContent content = AcquirePageContent(*handle);

@@ -5,15 +5,28 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace hostapp::pdf {
 
 // page: zero-based, or -1 for every page. One line per annotation, or a JSON
 // array of objects when json is set.
-std::string DescribeAnnotations(const std::filesystem::path& file, int page, bool json);
-// Renders one page (zero-based) with its annotations at dpi to a PNG file.
-void RenderPageToPng(const std::filesystem::path& file, int page, double dpi, const std::filesystem::path& out);
+// password: the user or owner password of an encrypted file ("" for none).
+std::string DescribeAnnotations(const std::filesystem::path& file, int page, bool json, const std::string& password = {});
+// Renders pages (zero-based) with their annotations at dpi to PNG files,
+// pages[i] to outs[i]. A file that cannot be written raises fileErrWrite.
+struct PageImage {
+    int page;
+    std::filesystem::path out;
+};
+void RenderPagesToPng(const std::filesystem::path& file, const std::vector<PageImage>& images, double dpi,
+                      const std::string& password = {});
+inline void RenderPageToPng(const std::filesystem::path& file, int page, double dpi, const std::filesystem::path& out) {
+    RenderPagesToPng(file, {PageImage{page, out}}, dpi);
+}
 // One line per top-level content element of the page: index, kind, tag, Tag property, bounds.
-std::string DescribeContent(const std::filesystem::path& file, int page);
+std::string DescribeContent(const std::filesystem::path& file, int page, const std::string& password = {});
+// The number of pages of a file (for messages about a page past the end).
+int CountPages(const std::filesystem::path& file, const std::string& password = {});
 
 }  // namespace hostapp::pdf

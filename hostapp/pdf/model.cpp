@@ -357,14 +357,28 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     int pages = 0;
     bool repaired = false;
     int misplaced = 0;
+    bool owner = false;
+    const bool givenPassword = !password.empty();
     bool ok = TryGuard([&](fz_context* ctx) {
-        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, pw)) {
+        // A password is checked even where none is needed: the owner
+        // password of a file with an empty user password grants every
+        // permission. Authentication answers 4 for the owner password.
+        int granted = 1;
+        if (pdf_needs_password(ctx, doc) || (givenPassword && doc->crypt != nullptr)) {
+            granted = pdf_authenticate_password(ctx, doc, pw);
+            // A failed try must not leave the key of a file that opens
+            // without a password spoiled.
+            if (granted == 0 && !pdf_needs_password(ctx, doc)) pdf_authenticate_password(ctx, doc, "");
+        }
+        if (granted == 0) {
             locked = true;
             return;
         }
+        owner = (granted & 4) != 0;
         misplaced = pdf_was_repaired(ctx, doc) ? 0 : FirstMisplacedObject(ctx, doc);
     });
     if (locked) ASRaise(pdErrNeedPassword);   // rec frees the document
+    rec->ownerUnlocked = owner;
     if (ok && misplaced > 0) RepairNow(doc, misplaced);
     int mendedStreams = 0;
     if (ok && misplaced == 0)

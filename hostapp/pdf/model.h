@@ -55,6 +55,7 @@ struct PDDocRec_ {
     bool needsSave = false;
     unsigned generation = 0;           // counts changes, so views know when to measure pages again
     bool repaired = false;
+    bool ownerUnlocked = false;        // opened with the owner password: every permission
     bool savedOnce = false;            // saved before: later saves are full ones
     std::string password;              // what opened it, to read a saved copy back
     // Why a change could not be written into the document (empty when all
@@ -78,7 +79,7 @@ struct PDDocRec_ {
 namespace hostapp::pdf {
 
 // Opens a PDF file. Raises fileErrNotFound, pdErrNeedPassword (encrypted and
-// the password does not open it) or pdErrBadDoc (not a PDF, damaged beyond
+// the password, if any was given, is neither the user nor the owner password) or pdErrBadDoc (not a PDF, damaged beyond
 // repair, no pages). A repaired file opens, with its warnings kept.
 PDDoc OpenDocument(const std::filesystem::path& path, const std::string& password = {});
 // Closes and frees a document and every handle it handed out. Sends nothing:

@@ -10,7 +10,10 @@
 
 namespace win {
 
-inline constexpr int MAX_PATH = 260;
+// The longest path a buffer must hold, with its terminating NUL: on Linux a
+// path may be PATH_MAX bytes long (Windows' 260 would turn off the settings
+// and the log for a data folder a little deeper than usual).
+inline constexpr int MAX_PATH = 4096;
 
 // ---- Known folders --------------------------------------------------------
 

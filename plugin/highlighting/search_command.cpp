@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/highlighting/search_engine.h"
@@ -16,7 +17,6 @@ namespace scribova::highlighting {
 
 namespace {
 
-constexpr size_t kMaxLineBytes = 1023;
 constexpr const char* kReportFormat = "%d search term(s) have been highlighted.";
 constexpr const char* kBatchCommandName = "Scribova:HighlightBySearch";
 
@@ -29,21 +29,59 @@ constexpr std::array<ASUns32, kPaletteSize> kPalette = {
     Rgb(255, 105, 180), Rgb(128, 128, 0), Rgb(255, 20, 147), Rgb(0, 206, 209),  Rgb(199, 21, 133),
 };
 
-// Where a piece of at most kMaxLineBytes may end without cutting a UTF-8
-// sequence in two.
-size_t PieceEnd(const std::string& line, size_t start) {
-    size_t end = std::min(line.size(), start + kMaxLineBytes);
-    if (end == line.size()) return end;
-    size_t cut = end;
-    while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    return cut > start ? cut : end;
+// Windows-1252 for the bytes 0x80 to 0x9F; the others are Latin-1.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool IsValidUtf8(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const size_t extra = b < 0x80                            ? 0
+                             : (b & 0xE0) == 0xC0 && b >= 0xC2      ? 1
+                             : (b & 0xF0) == 0xE0                   ? 2
+                             : (b & 0xF8) == 0xF0 && b <= 0xF4      ? 3
+                                                                    : 4;   // never a lead byte
+        if (extra == 4 || i + extra >= bytes.size()) {
+            if (extra != 0) return false;
+        }
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
-void AppendTrimmedPiece(std::u16string& out, const std::string& piece) {
-    const std::u16string trimmed = TrimWhiteSpace(ToUtf16(piece));
-    if (trimmed.empty()) return;
-    out += trimmed;
-    out += u"\r\n";
+std::u16string FromCp1252(const std::string& bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        out += b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+    }
+    return out;
+}
+
+std::u16string FromUtf16(const std::string& bytes, size_t start, bool bigEndian) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        out += static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    }
+    return out;
+}
+
+// The file's text as UTF-16, whatever of the encodings above it is in.
+std::u16string DecodeTermFile(const std::string& bytes, std::string* warning) {
+    if (bytes.rfind("\xFF\xFE", 0) == 0) return FromUtf16(bytes, 2, false);
+    if (bytes.rfind("\xFE\xFF", 0) == 0) return FromUtf16(bytes, 2, true);
+    const size_t start = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;   // a UTF-8 mark is no text
+    const std::string body = bytes.substr(start);
+    if (IsValidUtf8(body)) return ToUtf16(body);
+    if (warning != nullptr) *warning = "the term file is not UTF-8; it was read as Windows-1252";
+    return FromCp1252(body);
 }
 
 // The first and last page the active page view shows; false without one.
@@ -65,11 +103,15 @@ ASInt32 RunSearchBatch(AVDoc view, void* requestData, void*) {
         return 1;
     request->annotationsAdded = 0;
     request->message[0] = '\0';
+    request->warning[0] = '\0';
     std::u16string text;
-    if (!LoadTermFile(request->termFile, text)) {
-        std::snprintf(request->message, sizeof request->message, "Error opening input file.");
+    std::string warning;
+    if (!LoadTermFile(request->termFile, text, &warning)) {
+        std::snprintf(request->message, sizeof request->message, "%s",
+                      warning.empty() ? "Error opening input file." : warning.c_str());
         return 1;
     }
+    std::snprintf(request->warning, sizeof request->warning, "%s", warning.c_str());
     SearchOptions options = RememberedSearch().options;
     options.matchCase = request->matchCase;
     options.wholeWords = request->wholeWords;
@@ -83,7 +125,9 @@ ASInt32 RunSearchBatch(AVDoc view, void* requestData, void*) {
         return 1;
     }
     RememberedSearch() = SearchState{terms, options};
-    request->annotationsAdded = HighlightRememberedTerms(view);
+    std::vector<std::pair<std::u16string, ASInt32>> perTerm;
+    request->annotationsAdded = HighlightRememberedTerms(view, request->termCount != nullptr ? &perTerm : nullptr);
+    for (const auto& [term, n] : perTerm) request->termCount(request->termCountData, ToUtf8(term).c_str(), n);
     return 0;
 }
 
@@ -114,20 +158,29 @@ std::vector<CHighlightText> TermsFromText(const std::u16string& text, const Sear
     return terms;
 }
 
-bool LoadTermFile(const std::filesystem::path& path, std::u16string& text) {
+bool LoadTermFile(const std::filesystem::path& path, std::u16string& text, std::string* warning) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxTermFileBytes) {
+        if (warning != nullptr) *warning = "the term file is larger than 64 MB";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    const std::u16string decoded = DecodeTermFile(bytes, warning);
     std::u16string loaded;
-    std::string line;
-    bool firstLine = true;
-    while (std::getline(in, line)) {
-        if (firstLine && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);   // a UTF-8 mark is no text
-        firstLine = false;
-        for (size_t start = 0; start < line.size();) {
-            const size_t end = PieceEnd(line, start);
-            AppendTrimmedPiece(loaded, line.substr(start, end - start));
-            start = end;
+    loaded.reserve(decoded.size() + decoded.size() / 8);
+    for (size_t start = 0; start < decoded.size();) {
+        size_t end = decoded.find_first_of(u"\r\n", start);
+        if (end == std::u16string::npos) end = decoded.size();
+        const std::u16string trimmed = TrimWhiteSpace(decoded.substr(start, end - start));
+        if (!trimmed.empty()) {
+            loaded += trimmed;
+            loaded += u"\r\n";
         }
+        start = end + 1;
     }
     text = std::move(loaded);
     return true;
@@ -141,14 +194,14 @@ bool SaveTermFile(const std::filesystem::path& path, const std::u16string& text)
     return static_cast<bool>(out.flush());
 }
 
-ASInt32 HighlightRememberedTerms(AVDoc view) {
+ASInt32 HighlightRememberedTerms(AVDoc view, std::vector<std::pair<std::u16string, ASInt32>>* perTerm) {
     const SearchState& search = RememberedSearch();
     CAcrobatDoc doc(view);
     ASInt32 first = 0, last = doc.GetPageCount() - 1;
     if (search.options.visiblePagesOnly && !VisiblePageRange(view, first, last)) first = last = -1;
     ASInt32 count = 0;
     HighlightSearchTerms(doc, search.terms, first, last, search.options.matchCase, search.options.wholeWords, false,
-                         count, true);
+                         count, true, perTerm);
     if (search.options.reportResults) {
         char message[128];
         std::snprintf(message, sizeof message, kReportFormat, count);

@@ -4,6 +4,7 @@
 // host's front ends run.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,18 +41,22 @@ SearchState& RememberedSearch();
 // colour of its position among the non-empty lines.
 std::vector<CHighlightText> TermsFromText(const std::u16string& text, const SearchOptions& options);
 
-// Reads a term file as the dialog's "Load From File..." does: lines of at
-// most 1023 bytes (a longer one is split, never inside a character), each
-// trimmed, empty ones dropped, joined with CR LF. False when the file cannot
-// be opened.
-bool LoadTermFile(const std::filesystem::path& path, std::u16string& text);
+// A term file larger than this is refused.
+inline constexpr std::uintmax_t kMaxTermFileBytes = 64u << 20;
+
+// Reads a term file as the dialog's "Load From File..." does: its lines,
+// whatever their length, each trimmed, empty ones dropped, joined with CR LF.
+// The file is UTF-8 (a byte-order mark is dropped), UTF-16 with a byte-order
+// mark, or else read as Windows-1252, which *warning then says. False, with
+// *warning saying why, when the file cannot be opened or is too large.
+bool LoadTermFile(const std::filesystem::path& path, std::u16string& text, std::string* warning = nullptr);
 // Writes the text unchanged (UTF-8). False when the file cannot be created.
 bool SaveTermFile(const std::filesystem::path& path, const std::u16string& text);
 
 // Runs the engine over the document of view with the remembered terms and
 // options, as the command does after its dialog's OK: all pages, or the
 // pages in view; the report when asked for. Returns the annotations added.
-ASInt32 HighlightRememberedTerms(AVDoc view);
+ASInt32 HighlightRememberedTerms(AVDoc view, std::vector<std::pair<std::u16string, ASInt32>>* perTerm = nullptr);
 
 // Registers the batch command "Scribova:HighlightBySearch" with the host.
 void RegisterSearchBatchCommand();

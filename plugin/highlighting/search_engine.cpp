@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/win/system.h"
 #include "platform/win/window.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr size_t kIndexGrowth = 10240;
 constexpr int kMaxDispatchedMessages = 1000;
 constexpr double kSameLineTolerance = 2.0;
+// The share of the shorter glyph's height that a glyph must have in common
+// with a line to belong to it.
+constexpr double kSameLineShare = 0.5;
 
 // ---- Characters --------------------------------------------------------------
 
@@ -122,6 +126,10 @@ struct TermSearchContext {
     std::vector<ASUns16> wordText;
     std::u16string defaultAuthor;
     TermStyles styles;
+    std::unordered_map<const TermEntry*, ASInt32> perTerm;   // annotations added, by term
+    // Pages searched, by handle: a page tree may list one page object many
+    // times, and its text and highlights are the same each time.
+    std::unordered_set<PDPage> searched;
 };
 
 // The rectangles of the page's Highlight annotations, read once per page and
@@ -251,6 +259,7 @@ void SearchPage(TermSearchContext& ctx, CAcrobatDoc& doc, ASInt32 pageNum, Match
     ctx.text.clear();
     ctx.index.clear();
     if (!doc.AcquirePage(ctx.page, pageNum)) return;
+    if (!ctx.searched.insert(ctx.page.GetPDPage()).second) return;
     WordList words(ctx.finder, pageNum);
     for (ASInt32 n = 0; n < words.size(); ++n)
         if (PDWord word = PDWordFinderGetNthWord(ctx.finder, n)) AppendWord(ctx, word);
@@ -272,7 +281,9 @@ void SearchPage(TermSearchContext& ctx, CAcrobatDoc& doc, ASInt32 pageNum, Match
         auto style = ctx.styles.find(match.entry);
         if (style == ctx.styles.end())
             style = ctx.styles.emplace(match.entry, ReadTermStyle(match.entry->second, ctx.defaultAuthor)).first;
+        const ASInt32 before = counter.count;
         HandleSearchMatch(ctx.page, pageNum, extent, matched, style->second, &counter, &coverage);
+        if (counter.count != before) ctx.perTerm[match.entry] += counter.count - before;
     }
 }
 
@@ -347,8 +358,14 @@ std::vector<ASFixedRect> LineRectangles(const std::vector<FixedQuad>& quads) {
         const R r = toRect(quads[i]);
         const bool sameColumn = std::fabs(r.left - line.left) < kSameLineTolerance &&
                                 std::fabs(r.right - line.right) < kSameLineTolerance;
-        const bool sameRow = std::fabs(r.top - line.top) < kSameLineTolerance &&
-                             std::fabs(r.bottom - line.bottom) < kSameLineTolerance;
+        // Glyphs of one line share most of their height whatever their
+        // fonts (a ligature or a bracket from another font sits a little
+        // higher or lower); glyphs of two lines share little or none of it.
+        const double shared = std::min(r.top, line.top) - std::max(r.bottom, line.bottom);
+        const double shorter = std::min(r.top - r.bottom, line.top - line.bottom);
+        const bool sameRow = (shared > 0 && shared >= kSameLineShare * shorter) ||
+                             (std::fabs(r.top - line.top) < kSameLineTolerance &&
+                              std::fabs(r.bottom - line.bottom) < kSameLineTolerance);
         if (sameColumn || sameRow) {
             line = R{std::min(line.left, r.left), std::max(line.top, r.top), std::max(line.right, r.right),
                      std::min(line.bottom, r.bottom)};
@@ -420,6 +437,25 @@ bool HandleSearchMatch(CAcrobatPage& page, ASInt32 pageNum, const MatchExtent& e
     return true;
 }
 
+// Each distinct term once, in the order of the list, with its count; the
+// terms that added nothing first.
+void ReportPerTerm(const TermSearchContext& ctx, const std::vector<CHighlightText>& terms,
+                   std::vector<std::pair<std::u16string, ASInt32>>& out) {
+    out.clear();
+    std::vector<std::pair<std::u16string, ASInt32>> matched;
+    std::unordered_set<const TermEntry*> seen;
+    for (const CHighlightText& term : terms) {
+        const TermMap single = PrepareTermMap({term});
+        if (single.empty()) continue;
+        const auto entry = ctx.terms.find(single.begin()->first);
+        if (entry == ctx.terms.end() || !seen.insert(&*entry).second) continue;
+        const auto count = ctx.perTerm.find(&*entry);
+        const ASInt32 n = count == ctx.perTerm.end() ? 0 : count->second;
+        (n == 0 ? out : matched).emplace_back(entry->first, n);
+    }
+    out.insert(out.end(), matched.begin(), matched.end());
+}
+
 }  // namespace
 
 std::u16string LogonUserName() {
@@ -431,7 +467,8 @@ std::u16string LogonUserName() {
 
 bool HighlightSearchTerms(CAcrobatDoc& doc, const std::vector<CHighlightText>& terms, ASInt32 firstPage,
                           ASInt32 lastPage, bool matchCase, bool wholeWords, bool matchedTextAsContents,
-                          ASInt32& count, bool userNameAsAuthor) {
+                          ASInt32& count, bool userNameAsAuthor,
+                          std::vector<std::pair<std::u16string, ASInt32>>* perTerm) {
     count = 0;
     if (!doc.IsValid() || terms.empty()) return false;
     if (firstPage > lastPage) std::swap(firstPage, lastPage);
@@ -460,6 +497,7 @@ bool HighlightSearchTerms(CAcrobatDoc& doc, const std::vector<CHighlightText>& t
     }
     progress.End();
     ctx.automaton.Clear();
+    if (perTerm != nullptr) ReportPerTerm(ctx, terms, *perTerm);
     return true;
 }
 

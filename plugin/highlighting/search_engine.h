@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/highlighting/search_terms.h"
@@ -42,10 +43,13 @@ struct MatchCounter {
 
 // Page bounds are inclusive, in either order; a negative bound searches
 // nothing. False without a document or without terms; true otherwise, also
-// when the user cancelled. count receives the annotations added.
+// when the user cancelled. count receives the annotations added; perTerm,
+// when given, each distinct term with the annotations it added, the terms
+// that added none first, in the order they were listed.
 bool HighlightSearchTerms(CAcrobatDoc& doc, const std::vector<CHighlightText>& terms, ASInt32 firstPage,
                           ASInt32 lastPage, bool matchCase, bool wholeWords, bool matchedTextAsContents,
-                          ASInt32& count, bool userNameAsAuthor);
+                          ASInt32& count, bool userNameAsAuthor,
+                          std::vector<std::pair<std::u16string, ASInt32>>* perTerm = nullptr);
 
 // Adds the annotations of one accepted occurrence and counts them.
 bool OnSearchMatch(CAcrobatPage& page, const MatchExtent& extent, const std::u16string& matchedText,

@@ -1,6 +1,7 @@
 #include "plugin/settings/settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace scribova {
 
@@ -49,6 +50,36 @@ PenRecord PenOrZero(ASInt32 penId) {
 ASUns32 GetPenColor(ASInt32 penId) {
     const PenRecord* pen = FindPen(penId);
     return pen != nullptr ? pen->color : 0;
+}
+
+namespace {
+
+bool IsWritingPen(ASInt32 penId) { return penId == kBlackPen || penId == kRedPen || penId == kBluePen || penId == kGreenPen || penId == kWhitePen; }
+
+PenRecord InitialPen(ASInt32 penId) {
+    for (const PenRecord& pen : InitialPenTable())
+        if (pen.penId == penId) return pen;
+    return PenRecord{penId, 0, false, false, 1, 1.0, kModeDoNotConvert};
+}
+
+}  // namespace
+
+PenRecord ValidatedPen(const PenRecord& pen) {
+    PenRecord out = pen;
+    const PenRecord initial = InitialPen(pen.penId);
+    out.width = std::clamp(pen.width, kMinPenWidth, IsWritingPen(pen.penId) ? kMaxWritingPenWidth : kMaxPenWidth);
+    out.opacity = std::isnan(pen.opacity) ? initial.opacity : std::clamp(pen.opacity, 0.0, 1.0);
+    if (pen.mode < kModePageText || pen.mode > kModeDoNotConvert) out.mode = initial.mode;
+    out.color = pen.color & 0x00FFFFFFu;
+    return out;
+}
+
+void ValidateSettings(InkingSettings& settings) {
+    settings.fontSize = std::clamp(settings.fontSize, kMinFontSize, kMaxFontSize);
+    settings.fontName = std::max<ASInt32>(settings.fontName, 0);
+    if (settings.textGrouping < kGroupWords || settings.textGrouping > kGroupParagraphs)
+        settings.textGrouping = load_default::kTextGrouping;
+    if (settings.textCase < kCaseAsRecognized || settings.textCase > kCaseTitle) settings.textCase = load_default::kTextCase;
 }
 
 bool SetPenColor(ASInt32 penId, ASUns32 color) {

@@ -112,6 +112,21 @@ bool SetPenWidth(ASInt32 penId, ASInt32 width);
 bool SetPenMode(ASInt32 penId, ASInt32 mode);
 bool SetPenOpacity(ASInt32 penId, double opacity);
 
+// Ranges the preference pages allow; values read from the settings file (or
+// set by any other outside source) are brought into them before use.
+inline constexpr ASInt32 kMaxWritingPenWidth = 25;   // writing pens and the white pen
+inline constexpr ASInt32 kMinFontSize = 2;
+inline constexpr ASInt32 kMaxFontSize = 200;
+
+// A pen record brought into the ranges the preference pages allow: width
+// between 1 and 25 for a writing pen and 1 and 100 for the others, opacity
+// between 0 and 1 (not a number: the pen's initial opacity), a known text
+// output mode (else the pen's initial one), a colour of 24 bits.
+PenRecord ValidatedPen(const PenRecord& pen);
+// The same for the settings record: font size 2 to 200, known text grouping
+// and case (else the load defaults), a font index not below 0.
+void ValidateSettings(InkingSettings& settings);
+
 // Puts both structures back to the values they hold when the library loads.
 void ResetToInitialSettings();
 PenTable InitialPenTable();

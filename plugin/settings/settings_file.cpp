@@ -278,6 +278,8 @@ bool LoadSettings(ASCab inking) {
     LoadStringList(inking, "WordList", settings.wordList);
     ApplyOutputTypeLock(settings);
     LoadPens(inking, pens);
+    ValidateSettings(settings);
+    for (PenRecord& pen : pens) pen = ValidatedPen(pen);
     Settings() = std::move(settings);
     Pens() = pens;
     return true;

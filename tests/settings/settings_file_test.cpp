@@ -2,7 +2,10 @@
 // unload, checked by running the real host and reading the file it leaves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <variant>
@@ -428,6 +431,104 @@ TEST(SettingsFile, ADamagedFileGivesTheInitialValuesAndIsReplaced) {
         ASSERT_NE(saved, nullptr);
         ExpectInitialScalars(saved);
     }
+}
+
+TEST(SettingsFile, ValuesOutsideThePreferenceRangesAreBroughtIntoThem) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct PenCase {
+        int id;
+        ASInt32 width;
+        double opacity;
+        ASInt32 mode;
+        ASInt32 color;
+        PenValues expected;
+    };
+    const PenCase pens[] = {
+        // Writing pens take 1 to 25, the others 1 to 100; opacity 0 to 1.
+        {1, 500, 1.7, 2, 0x0000FF, {1, 0x0000FF, false, false, 25, 1.0, 2}},
+        {0, -3, -0.5, 9, 0x080808, {0, 0x080808, false, false, 1, 0.0, 2}},
+        {4, 0x7FFFFFFF, nan, 4, static_cast<ASInt32>(0xFF00FFFF), {4, 0x00FFFF, true, false, 100, 0.5, 4}},
+        {8, 0, std::numeric_limits<double>::infinity(), -1, 0xC8C8C8, {8, 0xC8C8C8, false, true, 1, 1.0, 4}},
+    };
+    ScratchDir dir;
+    Cab stored = NewCab();
+    ASCab inking = PutCab(stored.get(), "Inking", NewCab());
+    PutInt(inking, "FontSize", 5000);
+    PutInt(inking, "TextGrouping", 7);
+    PutInt(inking, "TextCase", -2);
+    PutInt(inking, "FontName", -4);
+    for (const PenCase& p : pens) {
+        ASCab pen = PutCab(inking, ("Pen" + std::to_string(p.id)).c_str(), NewCab());
+        PutInt(pen, "PenName", p.id);
+        PutInt(pen, "Color", p.color);
+        PutInt(pen, "Width", p.width);
+        PutDouble(pen, "Transparency", p.opacity);
+        PutInt(pen, "Mode", p.mode);
+        PutBool(pen, "IsHighlighter", p.expected.highlighter);
+        PutBool(pen, "IsEraser", p.expected.eraser);
+    }
+    WriteCabFile(SettingsFile(dir), stored.get());
+
+    Cab file;
+    ASCab saved = RunAndReadInking(dir, file);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(IntOf(saved, "FontSize"), 200);
+    EXPECT_EQ(IntOf(saved, "TextGrouping"), 1);
+    EXPECT_EQ(IntOf(saved, "TextCase"), 0);
+    EXPECT_EQ(IntOf(saved, "FontName"), 0);
+    for (const PenCase& p : pens) ExpectPen(saved, p.id, p.expected);
+}
+
+TEST(SettingsFile, AWidthOrOpacityOutOfRangeNeverReachesTheInk) {
+    // A red pen stored 500 pixels wide and 1.7 opaque draws as the widest
+    // and most opaque pen the preferences allow.
+    ScratchDir dir;
+    Cab stored = NewCab();
+    ASCab inking = PutCab(stored.get(), "Inking", NewCab());
+    ASCab pen = PutCab(inking, "Pen1", NewCab());
+    PutInt(pen, "PenName", 1);
+    PutInt(pen, "Color", 0x0000FF);
+    PutInt(pen, "Width", 500);
+    PutDouble(pen, "Transparency", 1.7);
+    PutInt(pen, "Mode", 2);
+    WriteCabFile(SettingsFile(dir), stored.get());
+
+    const auto pdf = dir / "ink.pdf";
+    std::filesystem::copy_file(FixturePath("coollist.pdf"), pdf);
+    const HostRun run = RunHost({"--data-dir", (dir / "data").string(), "run", "-"},
+                                "open " + pdf.string() + "\npress TOVR:VellumixRedInk\nstroke 100,300 300,300\nsave\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const HostRun listed = RunHost({"annots", pdf.string(), "--json"});
+    EXPECT_NE(listed.out.find("\"subtype\":\"Ink\""), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("\"CA\":1.7"), std::string::npos) << listed.out;
+
+    // Rendered, the stroke is as thick as the widest writing pen, not 500 pixels.
+    const std::string stem = (dir / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + stem + "' 2>/dev/null").c_str()), 0);
+    const std::string ppm = ReadFile(stem + ".ppm");
+    int width = 0, height = 0, maxval = 0, consumed = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed), 3);
+    const std::string rgb = ppm.substr(static_cast<size_t>(consumed) + 1);
+    int red = 0;
+    for (int y = 0; y < height; ++y) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + 200) * 3;
+        const auto r = static_cast<unsigned char>(rgb[i]), g = static_cast<unsigned char>(rgb[i + 1]);
+        if (r > 200 && g < 80) ++red;
+    }
+    EXPECT_GT(red, 5);
+    EXPECT_LE(red, 30) << "the stroke is " << red << " points thick";
+}
+
+TEST(SettingsFile, ADeepDataFolderKeepsTheSettingsAndTheLog) {
+    // Far past Windows' 260 characters, well inside what Linux allows.
+    ScratchDir dir;
+    std::filesystem::path deep = dir.path();
+    while (deep.string().size() < 600) deep /= std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    // The first run makes the folder; the log starts from the second.
+    for (int run = 0; run < 2; ++run) ASSERT_EQ(RunHost({"--data-dir", deep.string(), "ui"}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(deep / "Tovrin" / "Vellumix" / "Vellumix.cfs"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(deep / "Tovrin" / "Vellumix" / "Vellumix.log"));
 }
 
 TEST(SettingsFile, AnUnwritableSettingsPathLosesTheRunQuietly) {

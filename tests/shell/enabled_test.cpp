@@ -41,6 +41,9 @@ TEST(EnabledCommands, FollowTheDocumentAndItsAnnotationPermission) {
         {"no document", "print ui\n", "no", "no"},
         {"document allowing annotations", "open " + permitted + "\nprint ui\n", "yes", "yes"},
         {"document refusing annotations", "open " + refused + "\nprint ui\n", "no", "yes"},
+        // The owner password grants every permission.
+        {"document refusing annotations, opened by its owner", "open " + refused + " password=owner-secret\nprint ui\n",
+         "yes", "yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,6 +54,26 @@ TEST(EnabledCommands, FollowTheDocumentAndItsAnnotationPermission) {
         for (const char* item : kHighlightCommands) EXPECT_EQ(EnabledStateOf(run.out, item), c.highlight) << item;
         for (const char* item : kAlwaysEnabled) EXPECT_EQ(EnabledStateOf(run.out, item), "yes") << item;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnabledCommands, TheOwnerPasswordLetsThePenWrite) {
+    ScratchDir dir;
+    const auto pdf = dir / "locked.pdf";
+    std::filesystem::copy_file(FixturePath("no_annotate.pdf"), pdf);
+    const HostRun run = RunScriptIn(dir, "open " + pdf.string() +
+                                             " password=owner-secret\npress TOVR:VellumixRedInk\n"
+                                             "stroke 100,300 200,300\nsave\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const HostRun listed = RunHost({"annots", pdf.string()});
+    EXPECT_TRUE(Contains(listed.out, " Ink ")) << listed.out << listed.err;
+
+    const HostRun wrong = RunScriptIn(dir, "open " + pdf.string() + " password=guess\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_TRUE(Contains(wrong.err, "wrong password")) << wrong.err;
 }
 
 }  // namespace
