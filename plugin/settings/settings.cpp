@@ -75,7 +75,7 @@ PenRecord ValidatedPen(const PenRecord& pen) {
 }
 
 void ValidateSettings(InkingSettings& settings) {
-    settings.fontSize = std::clamp(settings.fontSize, kMinFontSize, kMaxFontSize);
+    settings.fontSize = std::clamp(settings.fontSize, kMinPreferenceFontSize, kMaxPreferenceFontSize);
     settings.fontName = std::max<ASInt32>(settings.fontName, 0);
     if (settings.textGrouping < kGroupWords || settings.textGrouping > kGroupParagraphs)
         settings.textGrouping = load_default::kTextGrouping;

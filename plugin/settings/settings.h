@@ -115,8 +115,8 @@ bool SetPenOpacity(ASInt32 penId, double opacity);
 // Ranges the preference pages allow; values read from the settings file (or
 // set by any other outside source) are brought into them before use.
 inline constexpr ASInt32 kMaxWritingPenWidth = 25;   // writing pens and the white pen
-inline constexpr ASInt32 kMinFontSize = 2;
-inline constexpr ASInt32 kMaxFontSize = 200;
+inline constexpr ASInt32 kMinPreferenceFontSize = 2;
+inline constexpr ASInt32 kMaxPreferenceFontSize = 200;
 
 // A pen record brought into the ranges the preference pages allow: width
 // between 1 and 25 for a writing pen and 1 and 100 for the others, opacity
