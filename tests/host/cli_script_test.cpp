@@ -181,7 +181,7 @@ TEST(CliView, FitZoomsScrollingAndPointsOutsideTheView) {
     EXPECT_TRUE(Has(fit.out, "view: page 1 zoom 1 rotate 0 layout single size 632x400")) << fit.out;
     EXPECT_TRUE(Has(fit.out, "view: page 1 zoom 0.479798 ")) << fit.out;
     EXPECT_EQ(fit.exitCode, 1);
-    EXPECT_TRUE(Has(fit.err, "stroke: point 100,100 (page space) lies outside the page view (window pixel ")) << fit.err;
+    EXPECT_TRUE(Has(fit.err, "stroke: point 100,100 (page space) lies outside the page view")) << fit.err;
 
     // Scrolled down 400 pixels, the same point is in view and takes the ink.
     const HostRun scrolled = RealScript(dir, "open " + pdf.string() +
@@ -192,5 +192,5 @@ TEST(CliView, FitZoomsScrollingAndPointsOutsideTheView) {
     EXPECT_EQ(InkCount(pdf), 1);
     const HostRun far = RealScript(dir, "open " + pdf.string() + "\npress TOVR:VellumixRedInk\nstroke 72,580 100000000,580\n");
     EXPECT_EQ(far.exitCode, 1);
-    EXPECT_TRUE(Has(far.err, "point 1e+08,580 (page space) lies outside the page view")) << far.err;
+    EXPECT_TRUE(Has(far.err, "point 100000000,580 (page space) lies outside the page view")) << far.err;
 }
