@@ -47,7 +47,7 @@ TEST(PreferencesSheet, CancelChangesNothingAndOkSurvivesARestart) {
     EXPECT_TRUE(Contains(ControlLine(shown.out, 1036), "value \"2\"")) << shown.out;
 
     ASSERT_EQ(Script(dir, "press TOVR:VellumixPreferences\nchoose 1041 Blue\nset 1036 9\n"
-                          "tab Highlighters\nslide 1045 29\ncheck 1064 off\nslide 1045 29\nset 1035 200\nok\n")
+                          "tab Highlighters\ncheck 1064 off\nslide 1045 29\nset 1035 200\nok\n")
                   .exitCode,
               0);
     shown = Script(dir, "press TOVR:VellumixPreferences\nprint dialog\ntab Highlighters\nprint dialog\ncancel\n");
@@ -79,6 +79,8 @@ TEST(PreferencesSheet, LockedOutputTypeKeepsLineGraphics) {
     ScratchDir dir;
     WriteFile(dir / "registry.txt",
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tovrin\\Scribova\\Settings]\n\"LockOutputInkType\"=dword:00000002\n");
+    // The lock is applied when a settings file is read: the first run writes one.
+    ASSERT_EQ(Script(dir, "press TOVR:VellumixPreferences\ncancel\n").exitCode, 0);
     const HostRun run = Script(dir, "press TOVR:VellumixPreferences\nprint dialog\nok\n"
                                     "press TOVR:VellumixPreferences\nprint dialog\ncancel\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -110,7 +112,7 @@ TEST(PreferencesSheet, RecognitionSettingsCommitWhenTheAdvancedDialogCloses) {
 TEST(PreferencesSheet, FontSizeMessagesAndAFixedSizeThatIsNotInTheList) {
     ScratchDir dir;
     const HostRun run = Script(dir, "press TOVR:VellumixPreferences\ntab \"Ink To Text\"\ncheck 1003 on\n"
-                                    "set 1004 500\nok\n"
+                                    "choose 1001 Text\nset 1004 500\nok\n"
                                     "press TOVR:VellumixPreferences\ntab \"Ink To Text\"\nprint dialog\ncancel\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "Invalid font size specified. Please enter a correct font size (value between 2 and 200). -> ok"))
