@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/ui/json.h"
 #include "platform/win/msgbox.h"
 
 namespace ui {
@@ -12,32 +13,10 @@ namespace {
 
 // ---- JSON out ---------------------------------------------------------------
 
-std::string Quote(const std::string& text) {
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
 void ControlJson(std::ostringstream& out, const ControlState& c) {
-    out << "{\"id\":" << c.id << ",\"kind\":" << Quote(KindName(c.kind)) << ",\"text\":" << Quote(c.text)
+    out << "{\"id\":" << c.id << ",\"kind\":" << JsonString(KindName(c.kind)) << ",\"text\":" << JsonString(c.text)
         << ",\"rect\":[" << c.rect.x << "," << c.rect.y << "," << c.rect.width << "," << c.rect.height << "]"
         << ",\"enabled\":" << Bool(c.enabled) << ",\"visible\":" << Bool(c.visible) << ",\"bold\":" << Bool(c.bold);
     switch (c.kind) {
@@ -53,17 +32,17 @@ void ControlJson(std::ostringstream& out, const ControlState& c) {
         out << ",\"items\":[";
         for (size_t i = 0; i < c.items.size(); ++i) {
             const ItemState& item = c.items[i];
-            out << (i ? "," : "") << "{\"text\":" << Quote(item.text) << ",\"data\":" << item.data
+            out << (i ? "," : "") << "{\"text\":" << JsonString(item.text) << ",\"data\":" << item.data
                 << ",\"selected\":" << Bool(item.selected);
             if (c.kind == ControlKind::ColourList)
-                out << ",\"swatch\":" << Quote("#" + ColourHex(static_cast<unsigned>(item.data)));
+                out << ",\"swatch\":" << JsonString("#" + ColourHex(static_cast<unsigned>(item.data)));
             out << "}";
         }
         out << "],\"selection\":" << c.selection;
     }
     if (c.kind == ControlKind::ListView) {
         out << ",\"columns\":[";
-        for (size_t i = 0; i < c.columns.size(); ++i) out << (i ? "," : "") << Quote(c.columns[i]);
+        for (size_t i = 0; i < c.columns.size(); ++i) out << (i ? "," : "") << JsonString(c.columns[i]);
         out << "],\"editLabels\":" << Bool(c.editLabels);
     }
     out << "}";
@@ -323,14 +302,14 @@ bool ParseColourHex(const std::string& text, unsigned& colorref) {
 
 std::string StateJson(const DialogState& s) {
     std::ostringstream out;
-    out << "{\"kind\":" << Quote(SessionKindName(s.kind)) << ",\"template\":" << s.templateId
-        << ",\"caption\":" << Quote(s.caption) << ",\"font\":{\"name\":" << Quote(s.fontName)
+    out << "{\"kind\":" << JsonString(SessionKindName(s.kind)) << ",\"template\":" << s.templateId
+        << ",\"caption\":" << JsonString(s.caption) << ",\"font\":{\"name\":" << JsonString(s.fontName)
         << ",\"size\":" << s.fontSize << "},\"size\":{\"width\":" << s.width << ",\"height\":" << s.height
         << "},\"depth\":" << s.depth;
     if (s.kind == SessionKind::Sheet) {
         out << ",\"pages\":[";
-        for (size_t i = 0; i < s.pages.size(); ++i) out << (i ? "," : "") << Quote(s.pages[i]);
-        out << "],\"page\":" << Quote(s.page);
+        for (size_t i = 0; i < s.pages.size(); ++i) out << (i ? "," : "") << JsonString(s.pages[i]);
+        out << "],\"page\":" << JsonString(s.page);
     }
     out << ",\"focus\":";
     if (s.focus != 0) out << s.focus;
@@ -342,16 +321,16 @@ std::string StateJson(const DialogState& s) {
     }
     out << "],\"buttons\":[";
     for (size_t i = 0; i < s.buttons.size(); ++i)
-        out << (i ? "," : "") << "{\"id\":" << s.buttons[i].id << ",\"text\":" << Quote(s.buttons[i].text)
+        out << (i ? "," : "") << "{\"id\":" << s.buttons[i].id << ",\"text\":" << JsonString(s.buttons[i].text)
             << ",\"enabled\":" << Bool(s.buttons[i].enabled) << "}";
     out << "]";
-    if (s.kind == SessionKind::Colour) out << ",\"colour\":" << Quote(ColourHex(s.colour));
+    if (s.kind == SessionKind::Colour) out << ",\"colour\":" << JsonString(ColourHex(s.colour));
     if (s.kind == SessionKind::FileOpen || s.kind == SessionKind::FileSave) {
-        out << ",\"file\":{\"name\":" << Quote(s.fileName) << ",\"defaultExt\":" << Quote(s.defaultExt)
+        out << ",\"file\":{\"name\":" << JsonString(s.fileName) << ",\"defaultExt\":" << JsonString(s.defaultExt)
             << ",\"filters\":[";
         for (size_t i = 0; i < s.filters.size(); ++i)
-            out << (i ? "," : "") << "{\"name\":" << Quote(s.filters[i].name)
-                << ",\"pattern\":" << Quote(s.filters[i].pattern) << "}";
+            out << (i ? "," : "") << "{\"name\":" << JsonString(s.filters[i].name)
+                << ",\"pattern\":" << JsonString(s.filters[i].pattern) << "}";
         out << "],\"overwritePrompt\":" << Bool(s.overwritePrompt) << "}";
     }
     out << "}";
