@@ -277,14 +277,14 @@ void DataExchange::Check(int id, int& value) {
 void DataExchange::Radio(int firstId, int& index) {
     Control* first = dialog_.FindControl(firstId);
     if (first == nullptr) return;
-    const auto [begin, end] = dialog_.RadioGroup(dialog_.IndexOf(*first));
+    const std::vector<size_t> group = dialog_.RadioGroup(dialog_.IndexOf(*first));
     if (saving_) {
         index = -1;
-        for (size_t i = begin; i < end; ++i)
-            if (dialog_.controls_[i].checked) index = static_cast<int>(i - begin);
+        for (size_t i = 0; i < group.size(); ++i)
+            if (dialog_.controls_[group[i]].checked) index = static_cast<int>(i);
         return;
     }
-    for (size_t i = begin; i < end; ++i) dialog_.controls_[i].checked = static_cast<int>(i - begin) == index;
+    for (size_t i = 0; i < group.size(); ++i) dialog_.controls_[group[i]].checked = static_cast<int>(i) == index;
 }
 
 void DataExchange::Text(int id, std::string& value) {
@@ -469,16 +469,18 @@ bool Dialog::UpdateData(bool saveAndValidate) {
     return !exchange.failed();
 }
 
-std::pair<size_t, size_t> Dialog::RadioGroup(size_t index) const {
+std::vector<size_t> Dialog::RadioGroup(size_t index) const {
+    // A group runs from a control marked GROUP to the next one so marked;
+    // other kinds of control inside it (a colour list beside its radio
+    // button) do not end it.
     size_t first = index;
-    while (first > 0 && !(controls_[first].source.style & kStyleGroup) &&
-           controls_[first - 1].source.kind == ControlKind::RadioButton)
-        --first;
-    size_t last = index + 1;
-    while (last < controls_.size() && controls_[last].source.kind == ControlKind::RadioButton &&
-           !(controls_[last].source.style & kStyleGroup))
-        ++last;
-    return {first, last};
+    while (first > 0 && !(controls_[first].source.style & kStyleGroup)) --first;
+    std::vector<size_t> group;
+    for (size_t i = first; i < controls_.size(); ++i) {
+        if (i > first && (controls_[i].source.style & kStyleGroup)) break;
+        if (controls_[i].source.kind == ControlKind::RadioButton) group.push_back(i);
+    }
+    return group;
 }
 
 void Dialog::SendNotify(int id, ui::Notify code) {
@@ -560,8 +562,7 @@ ActionResult Dialog::ClickControl(Control& c) {
             SendNotify(id, ui::Notify::Clicked);
             return {};
         case ControlKind::RadioButton: {
-            const auto [first, last] = RadioGroup(IndexOf(c));
-            for (size_t i = first; i < last; ++i) controls_[i].checked = false;
+            for (size_t i : RadioGroup(IndexOf(c))) controls_[i].checked = false;
             c.checked = true;
             SendNotify(id, ui::Notify::Clicked);
             return {};

@@ -239,9 +239,9 @@ private:
     ActionResult ClickControl(Control& control);
     ActionResult ChooseItems(Control& control, const std::vector<std::string>& items);
     void SetDefaultFocus();
-    // The radio buttons of the group the control at index belongs to, as
-    // indexes [first, last).
-    std::pair<size_t, size_t> RadioGroup(size_t index) const;
+    // The indexes of the radio buttons of the group the control at index
+    // belongs to.
+    std::vector<size_t> RadioGroup(size_t index) const;
     size_t IndexOf(const Control& control) const;
 
     win::HMODULE module_;

@@ -205,6 +205,47 @@ TEST(DialogFramework, RadioButtonsChangeOnlyTheirOwnGroup) {
     EXPECT_EQ(dialog.commands, (std::vector<std::string>{"21:0", "10:0"}));
 }
 
+TEST(DialogFramework, ARadioGroupRunsAcrossOtherControlsToTheNextGroupMark) {
+    // A colour list between the two buttons of one scheme, then a second group.
+    class SchemeDialog : public ui::Dialog {
+    public:
+        SchemeDialog()
+            : ui::Dialog(Parse(R"(DIALOG 501 200 80 "Scheme"
+RADIO    10 "One colour"     5  5 60 10 GROUP
+COLOURLIST 11 ""            70  5 60 60
+RADIO    12 "Each its own"   5 20 60 10
+CHECK    13 "Bold"           5 35 60 10
+RADIO    20 "Narrow"         5 50 60 10 GROUP
+RADIO    21 "Wide"          70 50 60 10
+DEFPUSH   1 "OK"           90 65 50 14
+END
+)")) {}
+        int scheme = 0;
+        int width = 1;
+
+    protected:
+        void DoDataExchange(ui::DataExchange& dx) override {
+            dx.Radio(10, scheme);
+            dx.Radio(20, width);
+        }
+    };
+    SchemeDialog dialog;
+    ScriptedUser user({[](ui::ModalSession& s) {
+        EXPECT_TRUE(FindState(s.State(), 10)->checked);
+        EXPECT_TRUE(Act(s, Click(12)).done);
+        const ui::DialogState state = s.State();
+        EXPECT_FALSE(FindState(state, 10)->checked) << "the other button of the scheme goes off";
+        EXPECT_TRUE(FindState(state, 12)->checked);
+        EXPECT_TRUE(FindState(state, 21)->checked) << "the next group is untouched";
+        EXPECT_TRUE(Act(s, Click(20)).done);
+        EXPECT_TRUE(FindState(s.State(), 12)->checked);
+        EXPECT_TRUE(Act(s, Ok()).done);
+    }});
+    ASSERT_EQ(dialog.DoModal(), ui::IDOK);
+    EXPECT_EQ(dialog.scheme, 1);
+    EXPECT_EQ(dialog.width, 0);
+}
+
 TEST(DialogFramework, DataExchangeFillsOnOpenAndValidatesOnOk) {
     OptionsDialog dialog;
     dialog.notes = "line one\r\nline two";
