@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands_support.h"
+#include "page_image.h"
 
 using namespace scribova::test;
 
@@ -58,15 +59,10 @@ LineCounts CountRuling(const std::vector<Element>& elements) {
 }
 
 std::array<int, 3> PixelAt(const std::filesystem::path& pdf, int page1, double x, double y, const ScratchDir& dir) {
-    const std::string stem = (dir / ("px" + std::to_string(page1))).string();
-    std::system(("pdftoppm -r 72 -f " + std::to_string(page1) + " -l " + std::to_string(page1) + " -singlefile '" +
-                 pdf.string() + "' '" + stem + "'").c_str());
-    const std::string data = ReadFile(stem + ".ppm");
-    int width = 0, height = 0, maxval = 0, consumed = 0;
-    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3) return {-1, -1, -1};
-    const std::string rgb = data.substr(size_t(consumed) + 1);
-    const size_t i = (size_t(height - 1 - int(y)) * width + int(x)) * 3;
-    return {(unsigned char)rgb[i], (unsigned char)rgb[i + 1], (unsigned char)rgb[i + 2]};
+    const PageImage page = RenderWithPdftoppm(pdf, page1, 72, dir.path());
+    const unsigned char* p = page.At(x, y);
+    if (p == nullptr) return {-1, -1, -1};
+    return {p[0], p[1], p[2]};
 }
 
 std::string InsertScript(const std::string& fixture, const std::string& before, const std::string& button,

@@ -1,5 +1,5 @@
 // Helpers of the highlighting tests: the real host run on copies of fixture
-// files, the saved file read back through MuPDF, qpdf and pdftoppm checks.
+// files, the saved file read back through MuPDF, qpdf checks.
 #pragma once
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "hostapp/pdf/engine.h"
+#include "page_image.h"
 #include "run_host.h"
 
 namespace scribova::test {
@@ -88,34 +89,6 @@ inline ::testing::AssertionResult QpdfCheckPasses(const std::filesystem::path& f
     const int rc = std::system(("qpdf --check '" + file.string() + "' > '" + log + "' 2>&1").c_str());
     if (rc == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "qpdf --check " << file << ":\n" << ReadFile(log);
-}
-
-// A page rendered by pdftoppm; pixels addressed in points from the top-left.
-struct Render {
-    int width = 0, height = 0, dpi = 0;
-    std::string rgb;
-    // The colour at a point of the page given in PDF user space (y up, page height h).
-    void At(double x, double y, double pageHeight, int& r, int& g, int& b) const {
-        const int px = static_cast<int>(x * dpi / 72.0), py = static_cast<int>((pageHeight - y) * dpi / 72.0);
-        const size_t i = (static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 3;
-        r = static_cast<unsigned char>(rgb[i]);
-        g = static_cast<unsigned char>(rgb[i + 1]);
-        b = static_cast<unsigned char>(rgb[i + 2]);
-    }
-};
-
-inline Render RenderPage(const std::filesystem::path& file, int page1, int dpi, const std::filesystem::path& dir) {
-    const std::filesystem::path stem = dir / ("render-" + std::to_string(page1));
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page1) + " -l " +
-                                std::to_string(page1) + " -singlefile '" + file.string() + "' '" + stem.string() + "' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    Render r;
-    r.dpi = dpi;
-    const std::string data = ReadFile(stem.string() + ".ppm");
-    int maxval = 0, consumed = 0;
-    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxval, &consumed) == 3)
-        r.rgb = data.substr(static_cast<size_t>(consumed) + 1);
-    return r;
 }
 
 // A copy of a fixture in the scratch folder.

@@ -66,15 +66,14 @@ TEST(SearchFeedback, AMatchOnOneLineIsOneHighlightWhateverItsFonts) {
         for (const SavedAnnot& a : made) {
             EXPECT_LT(Height(a), 20.0) << "one line only";
             // The whole word is covered: the highlight paints its left and right ends.
-            const Render page = RenderPage(dir / "out.pdf", a.page + 1, 72, dir.path());
-            ASSERT_GT(page.width, 0);
-            const double pageHeight = page.height;   // 72 dpi: one pixel a point
+            const PageImage page = RenderWithPdftoppm(dir / "out.pdf", a.page + 1, 72, dir.path());
+            ASSERT_TRUE(page.Loaded());
             const double top = std::max(a.rect[1], a.rect[3]) - 1;
-            int r, g, b;
-            page.At(std::min(a.rect[0], a.rect[2]) + 1, top, pageHeight, r, g, b);
-            EXPECT_LT(b, 120) << "no highlight at the start of the word on page " << a.page + 1;
-            page.At(std::max(a.rect[0], a.rect[2]) - 1, top, pageHeight, r, g, b);
-            EXPECT_LT(b, 120) << "no highlight at the end of the word on page " << a.page + 1;
+            const auto highlighted = [](const unsigned char* p) { return p[2] < 120; };
+            EXPECT_TRUE(page.Matches(std::min(a.rect[0], a.rect[2]) + 1, top, highlighted))
+                << "no highlight at the start of the word on page " << a.page + 1;
+            EXPECT_TRUE(page.Matches(std::max(a.rect[0], a.rect[2]) - 1, top, highlighted))
+                << "no highlight at the end of the word on page " << a.page + 1;
         }
     }
 }

@@ -200,16 +200,12 @@ TEST(SearchHighlight, HighlightsShowInRenders) {
     const Outcome o = Highlight(dir, "Budget,{color:00FF00}\n");
     ASSERT_EQ(o.highlights.size(), 1u);
     const SavedAnnot& a = o.highlights[0];
-    const Render page = RenderPage(dir / "out.pdf", 1, 72, dir.path());
-    ASSERT_GT(page.width, 0);
+    const PageImage page = RenderWithPdftoppm(dir / "out.pdf", 1, 72, dir.path());
+    ASSERT_TRUE(page.Loaded());
     // Above the glyphs inside the highlight: green paper; well away from it: white.
-    int r, g, b;
-    page.At((a.rect[0] + a.rect[2]) / 2, std::max(a.rect[1], a.rect[3]) - 2, 792, r, g, b);
-    EXPECT_LT(r, 100);
-    EXPECT_GT(g, 200);
-    EXPECT_LT(b, 100);
-    page.At(500, 400, 792, r, g, b);
-    EXPECT_EQ(r + g + b, 3 * 255);
+    EXPECT_TRUE(page.Matches((a.rect[0] + a.rect[2]) / 2, std::max(a.rect[1], a.rect[3]) - 2,
+                             [](const unsigned char* p) { return p[0] < 100 && p[1] > 200 && p[2] < 100; }));
+    EXPECT_TRUE(page.Matches(500, 400, [](const unsigned char* p) { return p[0] + p[1] + p[2] == 3 * 255; }));
 }
 
 TEST(SearchHighlight, HighlightsOfOneColourShareOneAppearanceThatFillsEachRect) {
@@ -230,23 +226,23 @@ TEST(SearchHighlight, HighlightsOfOneColourShareOneAppearanceThatFillsEachRect) 
 
     // Each one still paints its own rectangle, on the rotated page too.
     for (const SavedAnnot& a : o.highlights) {
-        const Render page = RenderPage(dir / "out.pdf", a.page + 1, 72, dir.path());
-        ASSERT_GT(page.width, 0);
+        const PageImage page = RenderWithPdftoppm(dir / "out.pdf", a.page + 1, 72, dir.path());
+        ASSERT_TRUE(page.Loaded());
         if (a.page == 2) continue;   // its render is turned; checked below
-        int r, g, b;
-        page.At(std::min(a.rect[0], a.rect[2]) + 1, std::max(a.rect[1], a.rect[3]) - 1, 792, r, g, b);
-        EXPECT_LT(b, 100) << "no colour at the top left of highlight " << a.object;
-        page.At(std::max(a.rect[0], a.rect[2]) - 1, std::min(a.rect[1], a.rect[3]) + 1, 792, r, g, b);
-        EXPECT_LT(b, 100) << "no colour at the bottom right of highlight " << a.object;
+        const auto coloured = [](const unsigned char* p) { return p[2] < 100; };
+        EXPECT_TRUE(page.Matches(std::min(a.rect[0], a.rect[2]) + 1, std::max(a.rect[1], a.rect[3]) - 1, coloured))
+            << "no colour at the top left of highlight " << a.object;
+        EXPECT_TRUE(page.Matches(std::max(a.rect[0], a.rect[2]) - 1, std::min(a.rect[1], a.rect[3]) + 1, coloured))
+            << "no colour at the bottom right of highlight " << a.object;
     }
     const auto rotated = std::find_if(o.highlights.begin(), o.highlights.end(), [](auto& a) { return a.page == 2; });
     ASSERT_NE(rotated, o.highlights.end());
     // The page turns 90 degrees clockwise: user (x, y) shows at (y, x) from the top left.
-    const Render turned = RenderPage(dir / "out.pdf", 3, 72, dir.path());
+    const PageImage turned = RenderWithPdftoppm(dir / "out.pdf", 3, 72, dir.path());
     const double cx = (rotated->rect[0] + rotated->rect[2]) / 2, cy = (rotated->rect[1] + rotated->rect[3]) / 2;
-    const size_t i = (static_cast<size_t>(cx) * static_cast<size_t>(turned.width) + static_cast<size_t>(cy)) * 3;
-    ASSERT_LT(i + 2, turned.rgb.size());
-    EXPECT_LT(static_cast<unsigned char>(turned.rgb[i + 2]), 100);
+    const unsigned char* centre = turned.Pixel(static_cast<int>(cy), static_cast<int>(cx));
+    ASSERT_NE(centre, nullptr);
+    EXPECT_LT(centre[2], 100);
 }
 
 TEST(SearchHighlight, RotatedPageHighlightCoversItsWord) {

@@ -7,13 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "conversion_support.h"
+#include "page_image.h"
 #include "run_host.h"
 
 using namespace scribova::test;
@@ -26,62 +26,6 @@ HostRun Script(const ScratchDir& dir, const std::string& script) {
 
 std::string Open(const std::filesystem::path& file) { return "open " + file.string() + "\n"; }
 std::filesystem::path Sample() { return std::filesystem::path(SCRIBOVA_SOURCE_DIR) / "samples" / "sample.pdf"; }
-
-struct Pixmap {
-    int width = 0, height = 0;
-    double scale = 1;   // pixels per point
-    double pageHeight = 0;
-    std::vector<unsigned char> rgb;
-
-    // Pixel under a page point (origin bottom left).
-    const unsigned char* At(double x, double y) const {
-        const int px = static_cast<int>(x * scale), py = static_cast<int>((pageHeight - y) * scale);
-        if (px < 0 || py < 0 || px >= width || py >= height) return nullptr;
-        return &rgb[(static_cast<size_t>(py) * width + px) * 3];
-    }
-    bool Blank(double x, double y) const {
-        const unsigned char* p = At(x, y);
-        return p != nullptr && p[0] > 235 && p[1] > 235 && p[2] > 235;
-    }
-    bool Red(double x, double y) const {
-        const unsigned char* p = At(x, y);
-        return p != nullptr && p[0] > 180 && p[1] < 100 && p[2] < 100;
-    }
-    // Rows of ink (pixels matching inked) in the column under page x, in the
-    // run through page y: the drawn thickness in pixels.
-    template <typename Inked>
-    int Thickness(double x, double y, Inked inked) const {
-        const int px = static_cast<int>(x * scale), py = static_cast<int>((pageHeight - y) * scale);
-        if (px < 0 || px >= width || py < 0 || py >= height) return 0;
-        const auto hit = [&](int row) { return inked(&rgb[(static_cast<size_t>(row) * width + px) * 3]); };
-        if (!hit(py)) return 0;
-        int top = py, bottom = py;
-        while (top > 0 && hit(top - 1)) --top;
-        while (bottom + 1 < height && hit(bottom + 1)) ++bottom;
-        return bottom - top + 1;
-    }
-};
-
-// One page through poppler's pdftoppm (a renderer other than ours).
-Pixmap Render(const std::filesystem::path& pdf, int page, int dpi, double pageHeight) {
-    const auto stem = pdf.parent_path() / ("render-" + std::to_string(page) + "-" + std::to_string(dpi));
-    const std::string n = std::to_string(page);
-    Pixmap pix;
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f " + n + " -l " + n + " -singlefile '" +
-                                pdf.string() + "' '" + stem.string() + "'";
-    if (std::system(command.c_str()) != 0) return pix;
-    std::ifstream in(stem.string() + ".ppm", std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> pix.width >> pix.height >> maxValue;
-    in.get();
-    pix.rgb.resize(static_cast<size_t>(pix.width) * pix.height * 3);
-    in.read(reinterpret_cast<char*>(pix.rgb.data()), static_cast<std::streamsize>(pix.rgb.size()));
-    if (magic != "P6" || !in) pix.width = pix.height = 0;
-    pix.scale = dpi / 72.0;
-    pix.pageHeight = pageHeight;
-    return pix;
-}
 
 bool QpdfPasses(const std::filesystem::path& pdf) {
     return std::system(("qpdf --check '" + pdf.string() + "' > /dev/null 2>&1").c_str()) == 0;
@@ -106,8 +50,6 @@ int CountContaining(const std::vector<std::string>& lines, const std::string& te
 
 bool StronglyRed(const unsigned char* p) { return p[0] > 200 && p[1] < 150 && p[2] < 150; }
 bool Yellowish(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] < 200; }
-
-constexpr double kSampleHeight = 792;
 
 // ---- Rectangle and appearance agree: strokes are drawn at their width ----------------------------
 
@@ -141,7 +83,7 @@ TEST(InkRendering, StrokesAreDrawnAtTheirBorderWidth) {
         ASSERT_TRUE(QpdfPasses(out));
         const auto lines = AnnotLines(out, 1);
         EXPECT_EQ(CountContaining(lines, " Ink "), 2) << run.out;
-        const Pixmap page = Render(out, 1, 288, kSampleHeight);
+        const PageImage page = RenderWithPdftoppm(out, 1, 288, out.parent_path());
         ASSERT_GT(page.width, 0);
         const int expected = static_cast<int>(c.width * 4);
         for (double y : {450.0, 200.0}) {
@@ -164,11 +106,11 @@ TEST(InkRendering, ErasingTheTopOfAnLLeavesOnlyTheRestDrawn) {
                                         "save " + out.string() + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     ASSERT_TRUE(QpdfPasses(out));
-    const Pixmap page = Render(out, 1, 72, kSampleHeight);
+    const PageImage page = RenderWithPdftoppm(out, 1, 72, out.parent_path());
     ASSERT_GT(page.width, 0);
-    EXPECT_TRUE(page.Red(200, 300));   // the foot
-    EXPECT_TRUE(page.Red(300, 380));   // the lower part of the upright
-    for (double y : {460.0, 480.0, 498.0}) EXPECT_TRUE(page.Blank(300, y)) << "erased top at y " << y;
+    EXPECT_TRUE(page.Matches(200, 300, IsRed));   // the foot
+    EXPECT_TRUE(page.Matches(300, 380, IsRed));   // the lower part of the upright
+    for (double y : {460.0, 480.0, 498.0}) EXPECT_TRUE(page.Matches(300, y, IsBlank)) << "erased top at y " << y;
 }
 
 // A one-page PDF of the given objects (object 1 the catalog), with its
@@ -223,13 +165,13 @@ TEST(InkRendering, AHighlightLeftWithOneQuadIsDrawnOnlyThere) {
     const auto lines = AnnotLines(out, 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("quadPoints=[100,610,300,610,100,590,300,590]"), std::string::npos) << lines[0];
-    const Pixmap page = Render(out, 1, 72, 792);
+    const PageImage page = RenderWithPdftoppm(out, 1, 72, out.parent_path());
     ASSERT_GT(page.width, 0);
     const unsigned char* kept = page.At(200, 600);
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(Yellowish(kept)) << int(kept[0]) << "," << int(kept[1]) << "," << int(kept[2]);
-    EXPECT_TRUE(page.Blank(200, 625));   // the gap between the lines
-    EXPECT_TRUE(page.Blank(200, 650));   // the erased line
+    EXPECT_TRUE(page.Matches(200, 625, IsBlank));   // the gap between the lines
+    EXPECT_TRUE(page.Matches(200, 650, IsBlank));   // the erased line
 }
 
 // ---- Strokes land on the page they start on ------------------------------------------------------
@@ -278,9 +220,9 @@ TEST(InkPlacement, AStrokeBelongsToThePageUnderItsFirstPoint) {
         EXPECT_NEAR(points.back().x, c.x1, 1.0);
         EXPECT_NEAR(points.back().y, c.y1, 1.0);
         if (c.page == 2) {
-            const Pixmap page = Render(out, 2, 72, kSampleHeight);
+            const PageImage page = RenderWithPdftoppm(out, 2, 72, out.parent_path());
             ASSERT_GT(page.width, 0);
-            EXPECT_TRUE(page.Red(200, c.y0));
+            EXPECT_TRUE(page.Matches(200, c.y0, IsRed));
         }
     }
 }

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "page_image.h"
 #include "run_host.h"
 
 using namespace scribova::test;
@@ -26,31 +26,6 @@ HostRun RunScript(const ScratchDir& dir, const std::string& script) {
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-struct Pixmap {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    bool Reddish(int x, int y) const {
-        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return p[0] > 180 && p[1] < 90 && p[2] < 90;
-    }
-};
-
-// Page 1 at 72 dpi through pdftoppm (a renderer other than ours).
-Pixmap RenderWithPoppler(const std::filesystem::path& pdf, const ScratchDir& dir) {
-    const auto stem = dir / "page";
-    Pixmap pix;
-    if (Shell("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + stem.string() + "'") != 0) return pix;
-    std::ifstream in(stem.string() + ".ppm", std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> pix.width >> pix.height >> maxValue;
-    in.get();
-    pix.rgb.resize(static_cast<size_t>(pix.width) * pix.height * 3);
-    in.read(reinterpret_cast<char*>(pix.rgb.data()), static_cast<std::streamsize>(pix.rgb.size()));
-    if (magic != "P6" || !in) pix.width = pix.height = 0;
-    return pix;
-}
 
 std::vector<double> Numbers(const std::string& text) {
     std::vector<double> out;
@@ -108,12 +83,12 @@ TEST_P(WriteWithRedPen, InkAnnotationsInPageSpaceDrawnRedWhereWritten) {
     EXPECT_NEAR(minY, kWordY, 4);
     EXPECT_NEAR(maxY, kWordY + 0.65 * kWordSize, 5);
 
-    const Pixmap pix = RenderWithPoppler(saved, dir);
+    const PageImage pix = RenderWithPdftoppm(saved, 1, 72, dir.path());
     ASSERT_GT(pix.width, 0);
     int redInside = 0, redOutside = 0;
     for (int y = 0; y < pix.height; ++y) {
         for (int x = 0; x < pix.width; ++x) {
-            if (!pix.Reddish(x, y)) continue;
+            if (!IsRed(pix.Pixel(x, y))) continue;
             const double pageX = x, pageY = pix.height - y;  // 72 dpi: one pixel per point
             const bool inside = pageX >= minX - 3 && pageX <= maxX + 3 && pageY >= minY - 3 && pageY <= maxY + 3;
             (inside ? redInside : redOutside)++;

@@ -64,12 +64,11 @@ TEST(Annotations, InkWrittenByThePenIsVisibleAndItsRectCoversTheStroke) {
     EXPECT_NE(json.find("\"UndoTag\":1,\"CA\":0.75"), std::string::npos) << json;
     // Drawn by another viewer, from the appearance stream alone.
     fs::create_directory(dir / "before");
-    const Pixels before = RenderWithPdftoppm(FixturePath("elstest-5p.pdf"), 1, 72, dir / "before");
-    const Pixels after = RenderWithPdftoppm(dir / "ink.pdf", 1, 72, dir.path());
+    const PageImage before = RenderWithPdftoppm(FixturePath("elstest-5p.pdf"), 1, 72, dir / "before");
+    const PageImage after = RenderWithPdftoppm(dir / "ink.pdf", 1, 72, dir.path());
     ASSERT_GT(after.width, 0);
-    const double height = after.height;   // 72 dpi: one pixel per point
     // Around (150, 450), on the stroke's first leg.
-    EXPECT_GT(after.DarkIn(140, height - 470, 160, height - 430, 72), before.DarkIn(140, height - 470, 160, height - 430, 72) + 10);
+    EXPECT_GT(after.CountIn(140, 430, 160, 470, IsDark), before.CountIn(140, 430, 160, 470, IsDark) + 10);
 }
 
 TEST(Annotations, EveryKindThePluginWritesGetsAnAppearance) {

@@ -161,12 +161,9 @@ TEST(PageContent, ATaggedStrokeIsWrittenAndReadBack) {
     hostimpl::PDPageReleasePDEContent(page, nullptr);
 
     // Another viewer draws it: half-transparent red over white is pink.
-    const Pixels px = RenderWithPdftoppm(dir / "stroke.pdf", 1, 72, dir.path());
-    ASSERT_GT(px.width, 0);
-    const double pageHeight = px.height;   // 72 dpi: one pixel per point
-    const size_t at = (size_t(pageHeight - 650) * px.width + 150) * 3;   // a point on the stroke
-    EXPECT_GT((unsigned char)px.rgb[at], 200);
-    EXPECT_LT((unsigned char)px.rgb[at + 1], 200);
+    const PageImage px = RenderWithPdftoppm(dir / "stroke.pdf", 1, 72, dir.path());
+    EXPECT_TRUE(px.Matches(150, 650, [](const unsigned char* p) { return p[0] > 200 && p[1] < 200; }))
+        << "a point on the stroke";
 }
 
 TEST(PageContent, RectanglesPaintAsAskedAndTextUsesAStandardFont) {

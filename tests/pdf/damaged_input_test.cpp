@@ -89,8 +89,8 @@ TEST(DamagedFiles, InkDrawnOnARepairedFileIsSavedInAFileThatOpens) {
         // Saved in place (the user's only copy), then once more to another file.
         for (const fs::path& saved : {pdf, dir / "copy.pdf"}) {
             EXPECT_TRUE(QpdfCheckPasses(saved)) << saved;
-            const Pixels page = RenderWithPdftoppm(saved, 1, 72, dir.path());
-            EXPECT_GT(RedPixels(page), 100) << saved << ": the stroke is not there";
+            const PageImage page = RenderWithPdftoppm(saved, 1, 72, dir.path());
+            EXPECT_GT(page.Count(IsRed), 100) << saved << ": the stroke is not there";
             const HostRun annots = Host(dir, {"annots", saved.string()});
             EXPECT_EQ(annots.exitCode, 0) << annots.err;
             EXPECT_NE(annots.out.find("Ink"), std::string::npos) << annots.out;
@@ -134,7 +134,7 @@ TEST(DamagedFiles, PageTreesThatLieOrLoopOpenWithThePagesTheyHold) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find(std::to_string(c.pages) + " page(s)"), std::string::npos) << run.out;
         EXPECT_TRUE(QpdfCheckPasses(dir / "inked.pdf"));
-        EXPECT_GT(RedPixels(RenderWithPdftoppm(dir / "inked.pdf", 1, 72, dir.path())), 100);
+        EXPECT_GT(RenderWithPdftoppm(dir / "inked.pdf", 1, 72, dir.path()).Count(IsRed), 100);
         for (int p = 1; p <= c.pages; ++p) {
             const HostRun listed = Host(dir, {"content", (dir / "inked.pdf").string(), "--page", std::to_string(p)});
             EXPECT_EQ(listed.exitCode, 0) << "page " << p << ": " << listed.err;
@@ -144,7 +144,7 @@ TEST(DamagedFiles, PageTreesThatLieOrLoopOpenWithThePagesTheyHold) {
     ScratchDir dir;
     WriteFile(dir / "tree.pdf", MakePdf(cases[1].objects));
     ASSERT_EQ(Host(dir, {"run", "-"}, "open " + (dir / "tree.pdf").string() + "\nsave " + (dir / "out.pdf").string() + "\n").exitCode, 0);
-    const Pixels second = RenderWithPdftoppm(dir / "out.pdf", 2, 72, dir.path());
+    const PageImage second = RenderWithPdftoppm(dir / "out.pdf", 2, 72, dir.path());
     EXPECT_EQ(second.width, 400);
     EXPECT_EQ(second.height, 300);
 }
@@ -262,7 +262,7 @@ TEST(HostileContent, PenInkThatCannotBeWrittenIntoThePageFailsTheSave) {
     WriteFile(plain, OnePagePdf("BT /F1 12 Tf 72 700 Td (x) Tj ET\n"));
     const HostRun good = Host(dir, {"run", "-"}, InkAndSaveScript(plain));
     EXPECT_EQ(good.exitCode, 0) << good.err;
-    EXPECT_GT(RedPixels(RenderWithPdftoppm(plain, 1, 72, dir.path())), 100);
+    EXPECT_GT(RenderWithPdftoppm(plain, 1, 72, dir.path()).Count(IsRed), 100);
 }
 
 TEST(HostileContent, EachContainerKeepsItsOwnPropertiesAtEveryDepth) {
@@ -306,6 +306,6 @@ TEST(HostileContent, EachContainerKeepsItsOwnPropertiesAtEveryDepth) {
     EXPECT_TRUE(std::regex_search(text, std::regex("/TOVR:PenInking <<\\s*/Tag 3\\s*>> BDC"))) << text;
     EXPECT_TRUE(std::regex_search(text, std::regex("/Inner <<\\s*/MCID 9\\s*>> BDC"))) << text;
     EXPECT_EQ(text.find("1 0 0 RG"), std::string::npos) << "the red path is gone";
-    const Pixels page = RenderWithPdftoppm(dir / "erased.pdf", 1, 72, dir.path());
-    EXPECT_GT(page.DarkIn(100, 792 - 205, 300, 792 - 195, 72), 100) << "the blue path stays";
+    const PageImage page = RenderWithPdftoppm(dir / "erased.pdf", 1, 72, dir.path());
+    EXPECT_GT(page.CountIn(100, 195, 300, 205, IsDark), 100) << "the blue path stays";
 }

@@ -53,7 +53,7 @@ TEST(Forms, ANewValueIsSavedAndShown) {
 TEST(Forms, FlattenPagesTurnsAnnotationsIntoPageContent) {
     ScratchDir dir;
     fs::create_directory(dir / "before");
-    const Pixels before = RenderWithPdftoppm(FixturePath("popups.pdf"), 1, 72, dir / "before");
+    const PageImage before = RenderWithPdftoppm(FixturePath("popups.pdf"), 1, 72, dir / "before");
     {
         OpenDoc doc(FixturePath("popups.pdf"));
         EXPECT_FALSE(hostimpl::FormsExecuteDocScript(doc, "this.flattenPages(5,9);", false)) << "no such pages";
@@ -69,11 +69,10 @@ TEST(Forms, FlattenPagesTurnsAnnotationsIntoPageContent) {
         hostimpl::PDDocSave(doc, (dir / "flat.pdf").c_str());
     }
     ASSERT_TRUE(QpdfCheckPasses(dir / "flat.pdf"));
-    const Pixels after = RenderWithPdftoppm(dir / "flat.pdf", 1, 72, dir.path());
+    const PageImage after = RenderWithPdftoppm(dir / "flat.pdf", 1, 72, dir.path());
     ASSERT_EQ(after.width, before.width);
     // The ink (100..200 x 300..400) and the highlight are still drawn, now as content.
-    const double h = after.height;
-    EXPECT_GT(after.DarkIn(100, h - 400, 200, h - 300, 72), 20);
-    EXPECT_NEAR(after.DarkIn(100, h - 400, 200, h - 300, 72), before.DarkIn(100, h - 400, 200, h - 300, 72), 40);
-    EXPECT_GT(after.DarkIn(72, h - 715, 300, h - 695, 72), before.DarkIn(72, h - 715, 300, h - 695, 72) / 2);
+    EXPECT_GT(after.CountIn(100, 300, 200, 400, IsDark), 20);
+    EXPECT_NEAR(after.CountIn(100, 300, 200, 400, IsDark), before.CountIn(100, 300, 200, 400, IsDark), 40);
+    EXPECT_GT(after.CountIn(72, 695, 300, 715, IsDark), before.CountIn(72, 695, 300, 715, IsDark) / 2);
 }

@@ -12,6 +12,7 @@
 
 #include "hostapp/core/atoms.h"
 #include "hostapp/tables/impl.h"
+#include "page_image.h"
 #include "run_host.h"
 
 namespace scribova::test {
@@ -52,35 +53,6 @@ inline ASFixedRect FixedRect(double left, double top, double right, double botto
     return ASFixedRect{FloatToFixed(left), FloatToFixed(top), FloatToFixed(right), FloatToFixed(bottom)};
 }
 
-// Renders a page with pdftoppm into a PPM (P6) and answers its pixels.
-struct Pixels {
-    int width = 0, height = 0;
-    std::string rgb;
-    // Non-white pixels inside a rectangle given in points from the page's top-left.
-    int DarkIn(double x0, double y0, double x1, double y1, double dpi) const {
-        int count = 0;
-        const double s = dpi / 72.0;
-        for (int y = std::max(0, int(y0 * s)); y < std::min(height, int(y1 * s)); ++y)
-            for (int x = std::max(0, int(x0 * s)); x < std::min(width, int(x1 * s)); ++x) {
-                const size_t i = (size_t(y) * width + x) * 3;
-                if ((unsigned char)rgb[i] < 200 || (unsigned char)rgb[i + 1] < 200 || (unsigned char)rgb[i + 2] < 200) ++count;
-            }
-        return count;
-    }
-};
-
-inline Pixels RenderWithPdftoppm(const std::filesystem::path& file, int page1, int dpi, const std::filesystem::path& dir) {
-    const std::filesystem::path stem = dir / ("render-" + std::to_string(page1));
-    Shell("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page1) + " -l " + std::to_string(page1) +
-          " -singlefile '" + file.string() + "' '" + stem.string() + "' 2>/dev/null");
-    Pixels p;
-    const std::string data = ReadFile(stem.string() + ".ppm");
-    int maxval = 0, consumed = 0;
-    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxval, &consumed) != 3) return p;
-    p.rgb = data.substr(size_t(consumed) + 1);
-    return p;
-}
-
 // A PDF file of the given objects (numbered from 1; object 1 the catalog),
 // with a correct cross-reference table.
 inline std::string MakePdf(const std::vector<std::string>& objects) {
@@ -110,14 +82,6 @@ inline std::string StreamObject(const std::string& data, const std::string& extr
 inline std::string OnePagePdf(const std::string& content) {
     return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>", StreamObject(content)});
-}
-
-// Pixels of a pdftoppm render that are clearly red (the red pen's ink).
-inline int RedPixels(const Pixels& p) {
-    int count = 0;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
-        if ((unsigned char)p.rgb[i] > 180 && (unsigned char)p.rgb[i + 1] < 100 && (unsigned char)p.rgb[i + 2] < 100) ++count;
-    return count;
 }
 
 // A script that draws one red pen stroke on page 1 and saves, in place or to target.

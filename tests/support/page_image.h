@@ -19,6 +19,12 @@ struct PageImage {
     // The pixel under a page point (PDF user space, origin bottom left); nullptr outside.
     const unsigned char* At(double x, double y) const;
 
+    // Whether the pixel under a page point exists and matches pred.
+    template <typename Pred>
+    bool Matches(double x, double y, Pred pred) const {
+        const unsigned char* p = At(x, y);
+        return p != nullptr && pred(p);
+    }
     // Pixels matching pred in the whole image.
     template <typename Pred>
     int Count(Pred pred) const {

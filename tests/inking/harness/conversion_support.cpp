@@ -8,6 +8,7 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/inking/path_objects.h"
+#include "page_image.h"
 
 namespace scribova::test {
 
@@ -154,17 +155,11 @@ bool RenderPage(const std::filesystem::path& pdf, int pageIndex, const std::file
 }
 
 Rgb PixelAt(const std::filesystem::path& ppm, double x, double y, double pageHeight) {
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    const int px = static_cast<int>(x), py = static_cast<int>(pageHeight - y);
-    if (magic != "P6" || px < 0 || py < 0 || px >= width || py >= height) return {};
-    in.seekg(static_cast<std::streamoff>(3) * (static_cast<std::streamoff>(py) * width + px), std::ios::cur);
-    unsigned char rgb[3] = {0, 0, 0};
-    in.read(reinterpret_cast<char*>(rgb), 3);
-    return {rgb[0], rgb[1], rgb[2]};
+    // Rows count down from the media box's top, whose height the caller knows.
+    const PageImage image = ReadPpm(ppm);
+    const unsigned char* p = image.Pixel(static_cast<int>(x), static_cast<int>(pageHeight - y));
+    if (p == nullptr) return {};
+    return {p[0], p[1], p[2]};
 }
 
 }  // namespace scribova::test
