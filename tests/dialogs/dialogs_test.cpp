@@ -7,6 +7,7 @@
 
 #include "../highlighting/highlight_support.h"
 #include "../shell/host_output.h"
+#include "page_image.h"
 
 using namespace scribova::test;
 
@@ -119,6 +120,78 @@ TEST(PreferencesSheet, FontSizeMessagesAndAFixedSizeThatIsNotInTheList) {
         << run.out;
     EXPECT_TRUE(Contains(ControlLine(run.out, 1004), "value \"10\"")) << run.out;
     EXPECT_TRUE(Contains(ControlLine(run.out, 1004), "enabled yes")) << run.out;
+}
+
+// One stroke of the red pen and one of the yellow highlighter on a blank page, saved.
+std::filesystem::path StrokeRedPenAndYellowHighlighter(const ScratchDir& dir, const std::string& before,
+                                                        const std::string& name) {
+    const auto out = dir / name;
+    const HostRun run = Script(dir, before + "open " + FixturePath("blank_pages.pdf").string() +
+                                        "\npress TOVR:VellumixRedInk\nstroke 100,500 300,500\n"
+                                        "press TOVR:VellumixYellowInk\nstroke 100,300 300,300\nsave " +
+                                        out.string() + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return out;
+}
+
+TEST(PreferencesSheet, PenAndHighlighterChangesReachTheNextStrokeSurviveARestartAndCancelKeepsThem) {
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        std::string before;   // actions before the document is opened
+        bool changed;
+    } kRuns[] = {
+        {"defaults", "", false},
+        {"changed", "press TOVR:VellumixPreferences\nchoose 1041 Blue\nset 1036 12\ntab Highlighters\ncheck 1064 off\n"
+                    "choose 1040 Magenta\nslide 1045 60\nok\n", true},
+        {"after a restart", "", true},
+        {"after a cancelled change", "press TOVR:VellumixPreferences\nchoose 1041 Green\nset 1036 3\ntab Highlighters\n"
+                                     "choose 1040 Cyan\nslide 1045 90\ncancel\n", true},
+    };
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(run.name);
+        const auto out = StrokeRedPenAndYellowHighlighter(dir, run.before, "run" + std::to_string(&run - kRuns) + ".pdf");
+        ASSERT_TRUE(QpdfCheckPasses(out));
+        const std::vector<SavedAnnot> inks = OfSubtype(ReadAnnots(out), "Ink");
+        // By default the highlighter makes Highlight annotations; with the box
+        // cleared it writes ink like a pen.
+        ASSERT_EQ(inks.size(), run.changed ? 2u : 1u);
+        const SavedAnnot& pen = inks[0];
+        EXPECT_EQ(pen.color, run.changed ? std::vector<double>({0, 0, 1}) : std::vector<double>({1, 0, 0}));
+        // The rectangle holds the stroke and half the pen's width on each side.
+        EXPECT_NEAR(pen.rect[2] - pen.rect[0], 200 + (run.changed ? 12 : 2), 0.01);
+        // Drawn by another viewer: the pen's colour at its width; the
+        // highlighter's colour at its opacity over white paper.
+        const PageImage page = RenderWithPdftoppm(out, 1, 72, dir.path());
+        const auto penColoured = [&](const unsigned char* p) { return run.changed ? p[2] > 180 && p[0] < 80 : IsRed(p); };
+        EXPECT_NEAR(page.Thickness(200, 500, penColoured), run.changed ? 12 : 2, 2);
+        if (!run.changed) continue;
+        EXPECT_EQ(inks[1].color, std::vector<double>({1, 0, 1}));
+        const unsigned char* marked = page.At(200, 300);
+        ASSERT_NE(marked, nullptr);
+        EXPECT_GT(marked[0], 230);
+        EXPECT_NEAR(marked[1], 255 * 0.4, 20) << "magenta at opacity 0.6";
+        EXPECT_GT(marked[2], 230);
+    }
+}
+
+TEST(PreferencesSheet, InkToTextChoicesSurviveARestartAndCancelKeepsThem) {
+    ScratchDir dir;
+    ASSERT_EQ(Script(dir, "press TOVR:VellumixPreferences\ntab \"Ink To Text\"\nchoose 1009 Paragraphs\nclick 1010\n"
+                          "check 1011 off\ncheck 1014 on\ncheck 1021 on\nclick 1022\nset 1026 gadget\nclick Add\n"
+                          "ok\nok\nok\n")
+                  .exitCode,
+              0);
+    ASSERT_EQ(Script(dir, "press TOVR:VellumixPreferences\ntab \"Ink To Text\"\nchoose 1009 Words\ncancel\n").exitCode, 0);
+    const HostRun shown = Script(dir, "press TOVR:VellumixPreferences\ntab \"Ink To Text\"\nprint dialog\nclick 1010\n"
+                                      "print dialog\nclick 1022\nprint dialog\ncancel\ncancel\ncancel\n");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_TRUE(Contains(ControlLine(shown.out, 1009), "drop-list value \"Paragraphs\"")) << shown.out;
+    EXPECT_TRUE(Contains(ControlLine(shown.out, 1011), "check-box \"Use default settings")) << shown.out;
+    EXPECT_TRUE(Contains(ControlLine(shown.out, 1011), "value off")) << shown.out;
+    EXPECT_TRUE(Contains(ControlLine(shown.out, 1014), "value on")) << shown.out;
+    EXPECT_TRUE(Contains(ControlLine(shown.out, 1021), "value on")) << shown.out;
+    EXPECT_TRUE(Contains(ControlLine(shown.out, 1023), "rows [\"gadget\"]")) << shown.out;
 }
 
 TEST(Dialogs, AScriptThatDoesNotAnswerADialogFailsNamingIt) {
