@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "../highlighting/highlight_support.h"
-#include "../shell/host_output.h"
+#include "dialog_output.h"
 #include "page_image.h"
 
 using namespace scribova::test;
@@ -14,15 +14,6 @@ using namespace scribova::test;
 namespace {
 
 HostRun Script(const ScratchDir& dir, const std::string& script) { return RunScriptIn(dir, script); }
-
-// The value a "print dialog" line shows for control id.
-std::string ControlLine(const std::string& out, int id) {
-    const std::string prefix = "  " + std::to_string(id) + " ";
-    std::string found;
-    for (const std::string& line : Lines(out))
-        if (line.rfind(prefix, 0) == 0) found = line;  // the last print wins
-    return found;
-}
 
 TEST(PreferencesSheet, PenWidthsAreReadAsTheSheetReadsThem) {
     const struct {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "../highlighting/highlight_support.h"
-#include "../shell/host_output.h"
+#include "dialog_output.h"
 #include "page_image.h"
 
 using namespace scribova::test;
@@ -37,15 +37,6 @@ std::string Quoted(const std::vector<std::string>& words) {
     std::string out;
     for (const std::string& w : words) out += " \"" + w + "\"";
     return out;
-}
-
-// The last "print dialog" line for control id.
-std::string ControlLine(const std::string& out, int id) {
-    const std::string prefix = "  " + std::to_string(id) + " ";
-    std::string found;
-    for (const std::string& line : Lines(out))
-        if (line.rfind(prefix, 0) == 0) found = line;
-    return found;
 }
 
 std::string Listing(const std::filesystem::path& pdf) {
