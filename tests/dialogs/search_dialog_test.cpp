@@ -200,6 +200,23 @@ TEST(SearchDialog, TheNextUseOpensWithTheTermsAndOptionsOfTheLastAcceptedRun) {
     EXPECT_TRUE(Contains(value(dialogs[1], 1052), "value \"Blue\""));
 }
 
+TEST(SearchDialog, VisiblePagesOnlySearchesThePagesInViewAndAnOpenCommentsPanelStaysOpen) {
+    ScratchDir dir;
+    const auto pdf = CopyFixture(dir, "highlight_text.pdf");
+    const auto out = dir / "visible.pdf";
+    // Page 1 and the top of page 2 are in view; "hello" is only on page 3.
+    const std::string search = "press TOVR:VellumixHighlightText\nset 1048 \"new york\" hello\ncheck 1062 on\n"
+                               "check 1063 on\nok\n";
+    const HostRun run = RunScriptIn(dir, "open " + pdf.string() + "\nview page=1 zoom=1 layout=continuous size=800x1000\n" +
+                                             search + search + "print ui\nsave " + out.string() + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "ShowHideAnnotManager  enabled yes  marked yes")) << "the second run left it open";
+    std::vector<int> pages;
+    for (const SavedAnnot& a : OfSubtype(ReadAnnots(out), "Highlight")) pages.push_back(a.page);
+    // "New York" once on page 1 and once on page 2; the second run finds them highlighted already.
+    EXPECT_EQ(pages, (std::vector<int>{0, 1}));
+}
+
 TEST(SearchDialog, BadTermsAndTermFilesGetTheDialogsMessages) {
     const struct {
         const char* name;
