@@ -35,6 +35,14 @@ constexpr double kMinPenPixels = 2.0;
 // Margins around a drawn line (pixels): Tesseract needs white around text.
 constexpr int kLineMargin = 12;
 constexpr int kRawLineMargin = 5;
+// Smoothing of the pen's path before drawing (Gaussian along the path): a
+// share of the typical stroke, and at least one step of the grid the points
+// were rounded to. Points rounded to whole points leave a staircase that
+// turns the small loops of handwriting into corners.
+constexpr double kSmoothingToStroke = 0.05;
+constexpr double kSmoothingToGrid = 1.0;
+// Finer grids than this (ink units) are taken as unrounded.
+constexpr long kMinGrid = 5;
 // Below this share of ink inside the word boxes, the line is read again
 // without Tesseract's own layout analysis.
 constexpr double kMinInkCovered = 0.90;
@@ -157,17 +165,78 @@ void DrawSegment(Bitmap& bitmap, double ax, double ay, double bx, double by, dou
     }
 }
 
+struct PathPoint {
+    double x = 0, y = 0;
+};
+
+// The step of the grid the ink's points lie on: the greatest common divisor
+// of the moves between neighbouring points (0 for ink on a fine grid).
+long InkGrid(const std::vector<EngineStroke>& strokes, const std::vector<int>& which) {
+    long grid = 0;
+    for (int i : which) {
+        for (size_t k = 1; k < strokes[i].size(); ++k) {
+            grid = std::gcd(grid, std::labs(strokes[i][k].x - strokes[i][k - 1].x));
+            grid = std::gcd(grid, std::labs(strokes[i][k].y - strokes[i][k - 1].y));
+        }
+    }
+    return grid >= kMinGrid ? grid : 0;
+}
+
+// The stroke's points at even steps along its path.
+std::vector<PathPoint> EvenlySpaced(const EngineStroke& stroke, double step) {
+    std::vector<PathPoint> points{{double(stroke.front().x), double(stroke.front().y)}};
+    double carried = 0;  // path length since the last point placed
+    for (size_t k = 1; k < stroke.size(); ++k) {
+        const double ax = double(stroke[k - 1].x), ay = double(stroke[k - 1].y);
+        const double dx = double(stroke[k].x) - ax, dy = double(stroke[k].y) - ay, length = std::hypot(dx, dy);
+        if (length == 0) continue;
+        double t = step - carried;
+        for (; t <= length; t += step) points.push_back({ax + dx * t / length, ay + dy * t / length});
+        carried = length - (t - step);
+    }
+    const PathPoint last{double(stroke.back().x), double(stroke.back().y)};
+    if (carried > 0 || points.size() == 1) points.push_back(last);
+    return points;
+}
+
+// The stroke's path smoothed with a Gaussian of the given deviation (ink
+// units). The window narrows towards the ends so that they stay in place.
+std::vector<PathPoint> SmoothedPath(const EngineStroke& stroke, double sigma) {
+    if (sigma <= 0 || stroke.size() < 3) {
+        std::vector<PathPoint> points;
+        for (const EnginePoint& p : stroke) points.push_back({double(p.x), double(p.y)});
+        return points;
+    }
+    const double step = sigma / 3;
+    const std::vector<PathPoint> even = EvenlySpaced(stroke, step);
+    const int n = int(even.size()), reach = int(std::ceil(2.5 * sigma / step));
+    std::vector<double> weights(reach + 1);
+    for (int j = 0; j <= reach; ++j) weights[j] = std::exp(-0.5 * std::pow(j * step / sigma, 2));
+    std::vector<PathPoint> smoothed(n);
+    for (int i = 0; i < n; ++i) {
+        const int w = std::min({reach, i, n - 1 - i});
+        double x = 0, y = 0, total = 0;
+        for (int j = -w; j <= w; ++j) {
+            x += weights[std::abs(j)] * even[i + j].x;
+            y += weights[std::abs(j)] * even[i + j].y;
+            total += weights[std::abs(j)];
+        }
+        smoothed[i] = {x / total, y / total};
+    }
+    return smoothed;
+}
+
 Bitmap DrawLine(const std::vector<EngineStroke>& strokes, const std::vector<int>& which, const LineFrame& frame,
-                const Box& bounds, double penRadius) {
+                const Box& bounds, double penRadius, double smoothing) {
     Bitmap bitmap;
     bitmap.width = int(std::ceil(bounds.Width() * frame.scale)) + 2 * frame.margin + 1;
     bitmap.height = int(std::ceil(bounds.Height() * frame.scale)) + 2 * frame.margin + 1;
     bitmap.pixels.assign(size_t(bitmap.width) * bitmap.height, 255);
     for (int i : which) {
-        const EngineStroke& s = strokes[i];
-        for (size_t k = 0; k < s.size(); ++k) {
-            const EnginePoint& a = s[k];
-            const EnginePoint& b = s[k + 1 < s.size() ? k + 1 : k];
+        const std::vector<PathPoint> path = SmoothedPath(strokes[i], smoothing);
+        for (size_t k = 0; k < path.size(); ++k) {
+            const PathPoint& a = path[k];
+            const PathPoint& b = path[k + 1 < path.size() ? k + 1 : k];
             DrawSegment(bitmap, frame.X(a.x), frame.Y(a.y), frame.X(b.x), frame.Y(b.y), penRadius);
         }
     }
@@ -188,6 +257,21 @@ std::string Trimmed(const char* text) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Tesseract's model reads printed typography; a hand writes one apostrophe,
+// one quote mark and one dash, so their typeset forms go back to ASCII.
+std::string PlainPunctuation(std::string text) {
+    static const std::pair<const char*, const char*> kPlain[] = {
+        {"\u2018", "'"}, {"\u2019", "'"}, {"\u201C", "\""}, {"\u201D", "\""},
+        {"\u2013", "-"}, {"\u2014", "-"}, {"\u2212", "-"}};
+    for (const auto& [typeset, plain] : kPlain) {
+        for (size_t at = text.find(typeset); at != std::string::npos; at = text.find(typeset, at)) {
+            text.replace(at, std::char_traits<char>::length(typeset), plain);
+            at += std::char_traits<char>::length(plain);
+        }
+    }
+    return text;
+}
+
 std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitmap, int dpi,
                                  tesseract::PageSegMode mode) {
     api.SetPageSegMode(mode);
@@ -201,7 +285,7 @@ std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitm
         std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
         int left = 0, top = 0, right = 0, bottom = 0;
         if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
-        std::string word = Trimmed(text.get());
+        std::string word = PlainPunctuation(Trimmed(text.get()));
         if (!word.empty()) words.push_back({std::move(word), double(left), double(right)});
     } while (it->Next(tesseract::RIL_WORD));
     std::sort(words.begin(), words.end(), [](const PixelWord& a, const PixelWord& b) { return a.left < b.left; });
@@ -367,15 +451,17 @@ private:
             std::clamp(kTypicalStrokePixels / typical * kUnitsPerMm, kMinPixelsPerMm, kMaxPixelsPerMm);
         LineFrame frame{pixelsPerMm / kUnitsPerMm, bounds.left, bounds.top, kLineMargin};
         const double penRadius = std::max(kMinPenPixels, kPenToStroke * typical * frame.scale) / 2;
+        const double smoothing =
+            std::max(kSmoothingToStroke * typical, kSmoothingToGrid * double(InkGrid(strokes, members)));
         const int dpi = int(std::lround(pixelsPerMm * 25.4));
         const tesseract::PageSegMode mode =
             restriction.singleCharacter ? tesseract::PSM_SINGLE_CHAR : tesseract::PSM_SINGLE_LINE;
-        Bitmap bitmap = DrawLine(strokes, members, frame, bounds, penRadius);
+        Bitmap bitmap = DrawLine(strokes, members, frame, bounds, penRadius, smoothing);
         std::vector<PixelWord> words = ReadWords(api, bitmap, dpi, mode);
         if (!restriction.singleCharacter && InkCovered(bitmap, words) < kMinInkCovered) {
             LineFrame raw = frame;
             raw.margin = kRawLineMargin;
-            Bitmap rawBitmap = DrawLine(strokes, members, raw, bounds, penRadius);
+            Bitmap rawBitmap = DrawLine(strokes, members, raw, bounds, penRadius, smoothing);
             std::vector<PixelWord> rawWords = ReadWords(api, rawBitmap, dpi, tesseract::PSM_RAW_LINE);
             if (InkCovered(rawBitmap, rawWords) > InkCovered(bitmap, words)) {
                 frame = raw;
