@@ -38,9 +38,12 @@ constexpr int kRawLineMargin = 5;
 // Smoothing of the pen's path before drawing (Gaussian along the path): a
 // share of the typical stroke, and at least one step of the grid the points
 // were rounded to. Points rounded to whole points leave a staircase that
-// turns the small loops of handwriting into corners.
+// turns the small loops of handwriting into corners. The grid counts up to
+// a share of the typical stroke only: a few points far apart (a drawn
+// straight line) can look like a coarse grid.
 constexpr double kSmoothingToStroke = 0.05;
 constexpr double kSmoothingToGrid = 1.0;
+constexpr double kMaxGridToStroke = 0.1;
 // Finer grids than this (ink units) are taken as unrounded.
 constexpr long kMinGrid = 5;
 // Below this share of ink inside the word boxes, the line is read again
@@ -199,20 +202,15 @@ std::vector<PathPoint> EvenlySpaced(const EngineStroke& stroke, double step) {
     return points;
 }
 
-// The stroke's path smoothed with a Gaussian of the given deviation (ink
-// units). The window narrows towards the ends so that they stay in place.
-std::vector<PathPoint> SmoothedPath(const EngineStroke& stroke, double sigma) {
-    if (sigma <= 0 || stroke.size() < 3) {
-        std::vector<PathPoint> points;
-        for (const EnginePoint& p : stroke) points.push_back({double(p.x), double(p.y)});
-        return points;
-    }
+// A run of closely spaced points smoothed with a Gaussian of the given
+// deviation (ink units). The window narrows towards the run's ends so that
+// they stay in place.
+void AppendSmoothedRun(const EngineStroke& run, double sigma, std::vector<PathPoint>& out) {
     const double step = sigma / 3;
-    const std::vector<PathPoint> even = EvenlySpaced(stroke, step);
+    const std::vector<PathPoint> even = EvenlySpaced(run, step);
     const int n = int(even.size()), reach = int(std::ceil(2.5 * sigma / step));
     std::vector<double> weights(reach + 1);
     for (int j = 0; j <= reach; ++j) weights[j] = std::exp(-0.5 * std::pow(j * step / sigma, 2));
-    std::vector<PathPoint> smoothed(n);
     for (int i = 0; i < n; ++i) {
         const int w = std::min({reach, i, n - 1 - i});
         double x = 0, y = 0, total = 0;
@@ -221,9 +219,32 @@ std::vector<PathPoint> SmoothedPath(const EngineStroke& stroke, double sigma) {
             y += weights[std::abs(j)] * even[i + j].y;
             total += weights[std::abs(j)];
         }
-        smoothed[i] = {x / total, y / total};
+        out.push_back({x / total, y / total});
     }
-    return smoothed;
+}
+
+// The stroke's path with the rounding noise of its closely spaced points
+// smoothed away. Moves longer than a few deviations are straight lines the
+// pen drew (or paths joined into one stroke) whose ends are corners: they are
+// kept as they are, and the runs between them are smoothed on their own.
+std::vector<PathPoint> SmoothedPath(const EngineStroke& stroke, double sigma) {
+    std::vector<PathPoint> path;
+    if (sigma <= 0 || stroke.size() < 3) {
+        for (const EnginePoint& p : stroke) path.push_back({double(p.x), double(p.y)});
+        return path;
+    }
+    const double longMove = 3 * sigma;
+    EngineStroke run{stroke.front()};
+    for (size_t k = 1; k <= stroke.size(); ++k) {
+        const bool end = k == stroke.size();
+        if (!end && std::hypot(double(stroke[k].x - stroke[k - 1].x), double(stroke[k].y - stroke[k - 1].y)) <= longMove) {
+            run.push_back(stroke[k]);
+            continue;
+        }
+        AppendSmoothedRun(run, sigma, path);
+        if (!end) run = {stroke[k]};
+    }
+    return path;
 }
 
 Bitmap DrawLine(const std::vector<EngineStroke>& strokes, const std::vector<int>& which, const LineFrame& frame,
@@ -452,7 +473,8 @@ private:
         LineFrame frame{pixelsPerMm / kUnitsPerMm, bounds.left, bounds.top, kLineMargin};
         const double penRadius = std::max(kMinPenPixels, kPenToStroke * typical * frame.scale) / 2;
         const double smoothing =
-            std::max(kSmoothingToStroke * typical, kSmoothingToGrid * double(InkGrid(strokes, members)));
+            std::max(kSmoothingToStroke * typical,
+                     std::min(kSmoothingToGrid * double(InkGrid(strokes, members)), kMaxGridToStroke * typical));
         const int dpi = int(std::lround(pixelsPerMm * 25.4));
         const tesseract::PageSegMode mode =
             restriction.singleCharacter ? tesseract::PSM_SINGLE_CHAR : tesseract::PSM_SINGLE_LINE;
