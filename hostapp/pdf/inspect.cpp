@@ -41,6 +41,7 @@ struct AnnotFacts {
     std::vector<double> rect, color, quads, ca;
     std::vector<std::vector<double>> ink;
     long flags = 0;
+    double width = -1;   // the border's (or ink's) line width; -1: none given
     long undoTag = 0;
     bool hasUndoTag = false;
     int popup = 0;
@@ -95,6 +96,10 @@ AnnotFacts ReadFacts(PDDocRec_& doc, pdf_obj* entry) {
         undo = pdf_dict_gets(ctx, dict, "UndoTag");
         popup = pdf_dict_get(ctx, dict, PDF_NAME(Popup));
         f.flags = pdf_dict_get_int(ctx, dict, PDF_NAME(F));
+        pdf_obj* bs = pdf_dict_get(ctx, dict, PDF_NAME(BS));
+        pdf_obj* border = pdf_dict_get(ctx, dict, PDF_NAME(Border));
+        if (pdf_is_number(ctx, pdf_dict_get(ctx, bs, PDF_NAME(W)))) f.width = pdf_dict_get_real(ctx, bs, PDF_NAME(W));
+        else if (pdf_array_len(ctx, border) >= 3) f.width = pdf_array_get_real(ctx, border, 2);
         f.popup = pdf_is_indirect(ctx, popup) ? pdf_to_num(ctx, popup) : 0;
         f.hasUndoTag = pdf_is_number(ctx, undo);
         f.undoTag = pdf_to_int(ctx, undo);
@@ -141,6 +146,7 @@ std::string FactsJson(int page, int index, const AnnotFacts& f) {
     out += ",\"inkList\":" + (f.ink.empty() ? std::string("null") : ink + "]");
     out += ",\"UndoTag\":" + (f.hasUndoTag ? std::to_string(f.undoTag) : std::string("null"));
     out += ",\"CA\":" + (f.ca.empty() ? std::string("null") : Number(f.ca[0]));
+    out += ",\"width\":" + (f.width < 0 ? std::string("null") : Number(f.width));
     out += ",\"popup\":" + (f.popup > 0 ? std::to_string(f.popup) : std::string("null"));
     return out + "}";
 }

@@ -22,6 +22,7 @@ std::string Hub::StateLocked() {
         modal += "]}";
     }
     return "{\"version\":" + std::to_string(version_) + ",\"progress\":" + progress_ + ",\"modal\":" + modal +
+           ",\"dialogs\":" + dialogs_ + ",\"downloads\":" + downloads_ +
            ",\"busy\":" + (queue_.empty() ? "false" : "true") + ",\"model\":" + model_ + "}";
 }
 
@@ -36,22 +37,101 @@ std::string Hub::WaitState(std::uint64_t since, int timeoutMs) {
     return StateLocked();
 }
 
+constexpr const char* kStopping = "{\"error\":\"the server is stopping\"}";
+
+// Waits for pending to be done; a modal or a dialog that comes up first
+// answers 202 with the state that shows it.
+Reply Hub::Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pending>& pending) {
+    const std::uint64_t interruptions = interruptions_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return pending->done || interruptions_ != interruptions || stopping_; });
+    if (!pending->done)
+        return stopping_ ? Reply{503, kStopping} : Reply{202, "{\"pending\":true,\"state\":" + StateLocked() + "}"};
+    Reply reply = std::move(pending->reply);
+    if (reply.status == 200 && reply.body.empty()) reply.body = StateLocked();
+    return reply;
+}
+
 Reply Hub::Call(Task task) {
     auto pending = std::make_shared<Pending>();
     pending->task = std::move(task);
     std::unique_lock lock(mutex_);
-    if (stopping_) return Reply{503, "{\"error\":\"the server is stopping\"}"};
+    if (stopping_) return Reply{503, kStopping};
     if (modal_) return Reply{409, "{\"error\":\"an alert is waiting for an answer\"}"};
+    if (dialogDepth_ > 0) return Reply{409, "{\"error\":\"a dialog is open\"}"};
     queue_.push_back(pending);
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return pending->done || modal_ || stopping_; });
-    if (!pending->done) {
-        return Reply{stopping_ ? 503 : 202,
-                     stopping_ ? "{\"error\":\"the server is stopping\"}" : "{\"pending\":true,\"state\":" + StateLocked() + "}"};
+    return Wait(lock, pending);
+}
+
+Reply Hub::CallInDialog(Task task) {
+    auto pending = std::make_shared<Pending>();
+    pending->task = std::move(task);
+    std::unique_lock lock(mutex_);
+    if (stopping_) return Reply{503, kStopping};
+    if (modal_) return Reply{409, "{\"error\":\"an alert is waiting for an answer\"}"};
+    if (dialogDepth_ == 0) return Reply{409, "{\"error\":\"no dialog is open\"}"};
+    dialogQueue_.push_back(pending);
+    return Wait(lock, pending);
+}
+
+// Runs one task on the UI thread; an HttpError becomes its reply.
+static Reply RunTask(Hub::Task& task) {
+    try {
+        return task();
+    } catch (const HttpError& e) {
+        return Reply{e.status, "{\"error\":" + hostapp::JsonString(e.message) + "}"};
     }
-    Reply reply = std::move(pending->reply);
-    if (reply.status == 200 && reply.body.empty()) reply.body = StateLocked();
-    return reply;
+}
+
+// Hands a task's reply back; model (when given) goes into *into.
+void Hub::Finish(const std::shared_ptr<Pending>& pending, Reply reply, const std::string* model, std::string* into) {
+    std::lock_guard lock(mutex_);
+    if (!queue_.empty() && queue_.front() == pending) queue_.pop_front();
+    if (model != nullptr) *into = *model;
+    pending->reply = std::move(reply);
+    pending->done = true;
+    if (model != nullptr) Bump();
+    else changed_.notify_all();
+}
+
+bool Hub::RunDialogLoop(const std::function<bool()>& ended, const std::function<std::string()>& publish) {
+    {
+        const std::string dialogs = publish();
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+        ++dialogDepth_;
+        ++interruptions_;
+        dialogs_ = dialogs;
+        Bump();
+    }
+    bool stopped = false;
+    while (!ended()) {
+        std::shared_ptr<Pending> pending;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !dialogQueue_.empty() || stopping_; });
+            if (stopping_) {
+                stopped = true;
+                break;
+            }
+            // Taken off at once: a dialog this task opens runs a loop of its own.
+            pending = dialogQueue_.front();
+            dialogQueue_.pop_front();
+        }
+        Reply reply = RunTask(pending->task);
+        const std::string dialogs = publish();
+        Finish(pending, std::move(reply), &dialogs, &dialogs_);
+    }
+    const std::string dialogs = stopped ? "[]" : publish();
+    std::lock_guard lock(mutex_);
+    --dialogDepth_;
+    if (dialogDepth_ == 0 || stopped) {
+        for (auto& p : dialogQueue_) p->reply = Reply{stopped ? 503 : 409, stopped ? kStopping : "{\"error\":\"the dialog has closed\"}"}, p->done = true;
+        dialogQueue_.clear();
+    }
+    dialogs_ = dialogs;
+    Bump();
+    return !stopped;
 }
 
 void Hub::RunUiLoop(const std::function<std::string()>& publish) {
@@ -74,21 +154,13 @@ void Hub::RunUiLoop(const std::function<std::string()>& publish) {
             }
             pending = queue_.front();
         }
-        Reply reply;
-        try {
-            reply = pending->task();
-        } catch (const HttpError& e) {
-            reply = Reply{e.status, "{\"error\":" + hostapp::JsonString(e.message) + "}"};
+        Reply reply = RunTask(pending->task);
+        if (reply.changes) {
+            const std::string model = publish();
+            Finish(pending, std::move(reply), &model, &model_);
+        } else {
+            Finish(pending, std::move(reply), nullptr, nullptr);
         }
-        const bool changes = reply.changes;
-        const std::string model = changes ? publish() : std::string();
-        std::lock_guard lock(mutex_);
-        queue_.pop_front();
-        if (changes) model_ = model;
-        pending->reply = std::move(reply);
-        pending->done = true;
-        if (changes) Bump();
-        else changed_.notify_all();
     }
 }
 
@@ -99,6 +171,7 @@ std::string Hub::Ask(Modal modal) {
     modal.id = nextModalId_++;
     modal_ = std::move(modal);
     answer_.reset();
+    ++interruptions_;
     Bump();
     changed_.wait(lock, [&] { return answer_.has_value() || stopping_; });
     const std::string answer = answer_.value_or(cautious);
@@ -122,6 +195,12 @@ bool Hub::Answer(int id, const std::string& answer) {
 void Hub::SetProgress(std::string json) {
     std::lock_guard lock(mutex_);
     progress_ = std::move(json);
+    Bump();
+}
+
+void Hub::SetDownloads(std::string json) {
+    std::lock_guard lock(mutex_);
+    downloads_ = std::move(json);
     Bump();
 }
 

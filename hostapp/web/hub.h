@@ -3,7 +3,9 @@
 // work is handed to the UI thread as a task and run there in order (MuPDF's
 // context and the plug-in are single-threaded). The UI thread publishes the
 // model's state after each task; a modal alert or message box, shown while a
-// task runs, is published too and answered from an HTTP thread.
+// task runs, is published too and answered from an HTTP thread. A dialog
+// that a task opens runs a loop of its own on the UI thread: it takes the
+// tasks sent for dialogs (the user's actions on it) until it has ended.
 #pragma once
 
 #include <condition_variable>
@@ -50,10 +52,13 @@ public:
     using Task = std::function<Reply()>;
 
     // HTTP threads. Runs task on the UI thread and waits for it and the
-    // state published after it. Refuses with 409 while a modal is up, with
-    // 503 once stopping; answers 202 when a modal comes up while it waits
-    // (the task goes on once the modal is answered).
+    // state published after it. Refuses with 409 while a modal or a dialog
+    // is up, with 503 once stopping; answers 202 when a modal or a dialog
+    // comes up while it waits (the task goes on once it is answered).
     Reply Call(Task task);
+    // Runs task in the loop of the innermost open dialog, as Call does;
+    // refuses with 409 when no dialog is open or a modal is up.
+    Reply CallInDialog(Task task);
     // The state as JSON once its version is past since (or at once when it
     // already is), else after timeoutMs: {"version":..,"progress":..,"modal":..,...}.
     std::string WaitState(std::uint64_t since, int timeoutMs);
@@ -68,8 +73,14 @@ public:
     // Shows a modal and waits for its answer; on stopping, answers the
     // cautious answer (the last one offered).
     std::string Ask(Modal modal);
+    // Runs the tasks sent with CallInDialog until ended() is true; publish
+    // gives the open dialogs as JSON (an array), published after each task.
+    // False when the server stops first.
+    bool RunDialogLoop(const std::function<bool()>& ended, const std::function<std::string()>& publish);
     // Progress of the running task, as JSON (shown while the UI thread works).
     void SetProgress(std::string json);
+    // Files the browser may download, as JSON (an array).
+    void SetDownloads(std::string json);
 
     // Any thread.
     void Stop();
@@ -83,10 +94,17 @@ private:
     };
     std::string StateLocked();
     void Bump();
+    Reply Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pending>& pending);
+    void Finish(const std::shared_ptr<Pending>& pending, Reply reply, const std::string* model, std::string* into);
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Pending>> queue_;
+    std::deque<std::shared_ptr<Pending>> dialogQueue_;
+    int dialogDepth_ = 0;
+    std::uint64_t interruptions_ = 0;   // modals and dialogs opened so far
+    std::string dialogs_ = "[]";
+    std::string downloads_ = "[]";
     std::uint64_t version_ = 1;
     std::string model_ = "{}";
     std::string progress_ = "null";

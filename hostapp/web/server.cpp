@@ -30,7 +30,9 @@
 #include "hostapp/text/text_services.h"
 #include "hostapp/view/views.h"
 #include "hostapp/web/assets.h"
+#include "hostapp/web/dialogs.h"
 #include "hostapp/web/hub.h"
+#include "hostapp/web/http_util.h"
 #include "hostapp/web/model_state.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/resources.h"
@@ -49,37 +51,6 @@ constexpr size_t kMaxActionBody = 1u << 20;     // any other request
 constexpr const char* kCookie = "scribova_token";
 
 // ---- Parameters ------------------------------------------------------------
-
-std::string Param(const httplib::Request& req, const char* key) {
-    if (!req.has_param(key)) throw HttpError{400, std::string("missing parameter '") + key + "'"};
-    return req.get_param_value(key);
-}
-
-long ParseLong(const std::string& text, const char* key, long lo, long hi) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
-        throw HttpError{400, std::string("bad value for '") + key + "'"};
-    return v;
-}
-
-double ParseDouble(const std::string& text, const char* key, double lo, double hi) {
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi)
-        throw HttpError{400, std::string("bad value for '") + key + "'"};
-    return v;
-}
-
-int IntParam(const httplib::Request& req, const char* key, long lo, long hi) {
-    return static_cast<int>(ParseLong(Param(req, key), key, lo, hi));
-}
-
-double DoubleParam(const httplib::Request& req, const char* key, double lo, double hi) {
-    return ParseDouble(Param(req, key), key, lo, hi);
-}
 
 // "x,y;x,y;..." in page picture pixels.
 std::vector<std::pair<double, double>> ParsePoints(const std::string& text) {
@@ -101,8 +72,6 @@ Reply Picture(std::string png) {
     reply.changes = false;
     return reply;
 }
-
-std::string ErrorJson(const std::string& message) { return "{\"error\":" + hostapp::JsonString(message) + "}"; }
 
 // ---- Security -------------------------------------------------------------
 
@@ -144,29 +113,7 @@ std::string CookieToken(const httplib::Request& req) {
 // Runs body on the UI thread; host errors and refusals become statuses.
 template <typename Body>
 Reply OnUi(Hub& hub, Body body) {
-    return hub.Call([body]() mutable -> Reply {
-        try {
-            return body();
-        } catch (const HttpError&) {
-            throw;
-        } catch (const sdk::HostError& e) {
-            char text[256];
-            const int status = e.code == avErrNoView || e.code == pdErrBadPageNumber ? 404 : 422;
-            throw HttpError{status, hostimpl::ASGetErrorString(e.code, text, sizeof text)};
-        } catch (const std::exception& e) {
-            throw HttpError{500, e.what()};
-        }
-    });
-}
-
-void Send(httplib::Response& res, const Reply& reply) {
-    res.status = reply.status;
-    if (!reply.fileName.empty()) {
-        std::string safe;
-        for (char c : reply.fileName) safe += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
-        res.set_header("Content-Disposition", "attachment; filename=\"" + safe + "\"");
-    }
-    res.set_content(reply.body, reply.contentType.c_str());
+    return hub.Call([body]() mutable -> Reply { return GuardHostErrors(body); });
 }
 
 // ---- Pen input -------------------------------------------------------------
@@ -360,19 +307,11 @@ Reply Frontend::Upload(const httplib::Request& req) {
     const httplib::MultipartFormData file = req.get_file_value("file");
     if (file.content.rfind("%PDF-", 0) != 0 && file.content.find("%PDF-") > 1024)
         throw HttpError{415, "the file is not a PDF file"};
-    std::string name;
-    for (char c : fs::path(file.filename).filename().string())
-        name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
-    if (name.empty() || name[0] == '.') name = "document" + name;
-    if (name.size() > 100) name = name.substr(name.size() - 100);
+    const std::string name = SafeFileName(file.filename, "document");
     const fs::path folder = uploads_ / std::to_string(++uploadCount_);
     fs::create_directory(folder);
     const fs::path path = folder / name;
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
-        if (!out) throw HttpError{507, "could not store the file"};
-    }
+    StoreFile(path, file.content);
     try {
         model_.IdOf(view::OpenDocView(path));
     } catch (...) {
@@ -635,6 +574,7 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     Hub hub;
     const fs::path scratch = MakeScratchFolder();
     Frontend frontend(hub, scratch);
+    DialogFront dialogs(hub, scratch);
     InstallPresenters(hub);
     ObserveProgress(hub);
     hostapp::StartApplication(host);
@@ -667,6 +607,7 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     Guard(server, token, port);
     ServeAssets(server);
     frontend.Routes(server);
+    dialogs.Routes(server);
 
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
     std::printf("serving on %s\n", url.c_str());
@@ -685,7 +626,11 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
         std::_Exit(130);
     });
     gAsking = true;
-    hub.RunUiLoop([&frontend] { return frontend.Model().Publish(); });
+    dialogs.Install();
+    hub.RunUiLoop([&frontend, &dialogs] {
+        dialogs.OfferDownloads();
+        return frontend.Model().Publish();
+    });
     gAsking = false;
     server.stop();
     http.join();

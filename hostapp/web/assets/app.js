@@ -73,6 +73,8 @@ function apply(next) {
   drawView(model);
   drawCursor(model.cursor);
   drawProgress(next.progress);
+  drawDialogs(next.dialogs);
+  offerDownloads(next.downloads);
   drawModal(next.modal);
   document.body.dataset.version = String(version);
   document.body.dataset.selected = String(model.selection.length);
