@@ -592,7 +592,9 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     }
 
     httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // A thread per connection while it lives: long polls and keep-alive
+    // connections of several tabs hold theirs for seconds.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.set_payload_max_length(kMaxUpload);
     server.set_keep_alive_max_count(1000);
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1") :

@@ -92,6 +92,7 @@ test('the preferences sheet sets the red pen; Cancel keeps it', async () => {
   await front(page).locator('.sheet-button', { hasText: 'OK' }).click();
   await dialogsClosed(page);
   // New settings take effect with the next pen picked (the plug-in puts the pen down).
+  await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="false"]');
   await pressButton(page, 'TOVR:VellumixRedInk');
   await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="true"]');
   assert.equal(await page.evaluate(() => state.model.ink.color), '#00a000', 'the live ink takes the new colour');

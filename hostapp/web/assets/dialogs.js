@@ -362,6 +362,15 @@ function focusControl(win, id) {
   if (input && !input.disabled) input.focus({ preventScroll: true });
 }
 
+// Text typed but not sent yet goes over into the dialog drawn anew.
+function keepTyping(from, to) {
+  for (const input of from.querySelectorAll('[data-typed]')) {
+    if (input.value.replace(/\r?\n/g, '\r\n') === input.dataset.sent) continue;
+    const other = to.querySelector(`[data-typed][data-id="${input.dataset.id}"]`);
+    if (other) other.value = input.value;
+  }
+}
+
 function drawDialogs(list) {
   list = list || [];
   const layer = $('dialogs');
@@ -380,6 +389,7 @@ function drawDialogs(list) {
     // Where the user is typing stays as it is when the dialog is drawn anew.
     const active = old && old.el.contains(document.activeElement) ? document.activeElement.closest('.ctl') : null;
     const win = buildDialog(d);
+    if (old) keepTyping(old.el, win);
     if (old) old.el.replaceWith(win);
     else layer.append(win);
     win.style.zIndex = String(d.depth);
