@@ -7,6 +7,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -293,8 +296,157 @@ std::string PlainPunctuation(std::string text) {
     return text;
 }
 
+// ---- Word correction -------------------------------------------------------------
+
+// The network's output for one word: per time step, the characters it gave
+// a probability of at least 1 % ("" is the blank, " " a space).
+using TimeSteps = std::vector<std::vector<std::pair<const char*, float>>>;
+
+// Probability mass of the characters the network did not list.
+constexpr double kUnlistedProbability = 0.002;
+// Prior weights (natural log) of a reading that is a dictionary word, and
+// one that is among the commonest words.
+constexpr double kDictionaryWeight = 4.0;
+constexpr double kCommonWeight = 2.0;
+
+double StepProbability(const std::vector<std::pair<const char*, float>>& step, const std::string& label) {
+    double p = 0;
+    for (const auto& [character, probability] : step) {
+        const std::string c = character;
+        if (c == label || (label.empty() && c == " ")) p += probability;
+    }
+    return std::max(p, kUnlistedProbability);
+}
+
+// Log-probability that the network's time steps spell text (CTC: each
+// character held for one or more steps, blanks between and around).
+double SpellingLogProbability(const TimeSteps& steps, const std::string& text) {
+    std::vector<std::string> labels{""};
+    for (char c : text) labels.push_back(std::string(1, c)), labels.push_back("");
+    const size_t n = labels.size();
+    if (steps.empty()) return -1e9;
+    std::vector<double> alpha(n, 0), next(n);
+    alpha[0] = StepProbability(steps[0], labels[0]);
+    if (n > 1) alpha[1] = StepProbability(steps[0], labels[1]);
+    double logScale = 0;
+    for (size_t t = 1; t < steps.size(); ++t) {
+        for (size_t s = 0; s < n; ++s) {
+            double sum = alpha[s] + (s >= 1 ? alpha[s - 1] : 0);
+            if (s >= 2 && !labels[s].empty() && labels[s] != labels[s - 2]) sum += alpha[s - 2];
+            next[s] = sum * StepProbability(steps[t], labels[s]);
+        }
+        double total = 0;
+        for (double a : next) total += a;
+        if (total <= 0) return -1e9;
+        for (size_t s = 0; s < n; ++s) alpha[s] = next[s] / total;
+        logScale += std::log(total);
+    }
+    const double end = alpha[n - 1] + (n >= 2 ? alpha[n - 2] : 0);
+    return end > 0 ? logScale + std::log(end) : -1e9;
+}
+
+// The most common words of English: a reading that makes one of them is
+// preferred over an equally likely reading that does not.
+bool IsCommonWord(const std::string& lower) {
+    static const char* const kCommon[] = {
+        "a", "about", "after", "all", "also", "am", "an", "and", "any", "are", "as", "at", "be", "been", "but",
+        "by", "can", "come", "could", "day", "did", "do", "does", "for", "from", "get", "go", "had", "has", "have",
+        "he", "her", "here", "him", "his", "how", "i", "if", "in", "into", "is", "it", "its", "just", "know", "like",
+        "make", "me", "more", "my", "new", "no", "not", "now", "of", "on", "one", "only", "or", "other", "our",
+        "out", "over", "said", "see", "she", "so", "some", "than", "that", "the", "their", "them", "then", "there",
+        "these", "they", "this", "time", "to", "two", "up", "us", "use", "was", "way", "we", "well", "were", "what",
+        "when", "which", "who", "will", "with", "would", "year", "you", "your"};
+    return std::binary_search(std::begin(kCommon), std::end(kCommon), lower,
+                              [](const auto& a, const auto& b) { return std::string_view(a) < std::string_view(b); });
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Gives candidate (lower case) the case of the word it replaces: all capitals,
+// a leading capital, or lower case.
+std::string WithCaseOf(const std::string& candidate, const std::string& original) {
+    const bool allUpper = original.size() > 1 && std::all_of(original.begin(), original.end(), [](char c) {
+                              return std::isupper(static_cast<unsigned char>(c));
+                          });
+    std::string out = candidate;
+    if (allUpper) {
+        for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    } else if (!out.empty() && std::isupper(static_cast<unsigned char>(original.front()))) {
+        out.front() = char(std::toupper(static_cast<unsigned char>(out.front())));
+    }
+    return out;
+}
+
+// Spellings one edit (a letter left out, added or changed) from word, with
+// the letters the network saw anywhere in the word.
+std::vector<std::string> OneEditAway(const std::string& word, const std::string& letters) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i <= word.size(); ++i) {
+        if (i < word.size()) out.push_back(word.substr(0, i) + word.substr(i + 1));
+        for (char c : letters) {
+            out.push_back(word.substr(0, i) + c + word.substr(i));
+            if (i < word.size() && c != word[i]) out.push_back(word.substr(0, i) + c + word.substr(i + 1));
+        }
+    }
+    return out;
+}
+
+// Reads the word again against the dictionary: among the spellings one edit
+// from what Tesseract read (letters only, with the letters the network
+// considered), the one most likely under the network's own output once
+// dictionary words and common words get their prior weight. A reading that
+// is already a dictionary word only gives way to a common word: the
+// dictionary holds many rare words that a misread often makes.
+std::string CorrectedWord(const tesseract::TessBaseAPI& api, const std::string& read, const TimeSteps& steps) {
+    const size_t first = read.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    if (first == std::string::npos || read.find_first_of("0123456789") != std::string::npos) return read;
+    const size_t last = read.find_last_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const std::string prefix = read.substr(0, first), core = read.substr(first, last - first + 1),
+                      suffix = read.substr(last + 1);
+    if (core.size() < 2 ||
+        !std::all_of(core.begin(), core.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+        return read;
+    std::string letters;
+    for (const auto& step : steps)
+        for (const auto& [character, probability] : step)
+            if (std::strlen(character) == 1 && std::islower(static_cast<unsigned char>(character[0])) &&
+                letters.find(character[0]) == std::string::npos)
+                letters += character[0];
+    for (char c : Lower(core)) if (letters.find(c) == std::string::npos) letters += c;
+    auto Valid = [&](const std::string& lower) {
+        return api.IsValidWord(lower.c_str()) || api.IsValidWord(WithCaseOf(lower, core).c_str());
+    };
+    auto Score = [&](const std::string& lower) {
+        double score = SpellingLogProbability(steps, prefix + WithCaseOf(lower, core) + suffix);
+        if (Valid(lower)) score += kDictionaryWeight;
+        if (IsCommonWord(lower)) score += kCommonWeight;
+        return score;
+    };
+    const std::string original = Lower(core);
+    const bool originalValid = Valid(original);
+    std::string best = original;
+    double bestScore = Score(original);
+    std::vector<std::string> candidates = OneEditAway(original, letters);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const std::string& candidate : candidates) {
+        if (candidate.empty() || candidate == original) continue;
+        if (originalValid && !IsCommonWord(candidate)) continue;
+        if (!Valid(candidate)) continue;
+        const double score = Score(candidate);
+        if (score > bestScore) bestScore = score, best = candidate;
+    }
+    if (best == original) return read;
+    return prefix + WithCaseOf(best, core) + suffix;
+}
+
+// correct: words are read again against the dictionary (free text only: a
+// restricted character set or a single character is taken as read).
 std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitmap, int dpi,
-                                 tesseract::PageSegMode mode) {
+                                 tesseract::PageSegMode mode, bool correct) {
     api.SetPageSegMode(mode);
     api.SetImage(bitmap.pixels.data(), bitmap.width, bitmap.height, 1, bitmap.width);
     api.SetSourceResolution(dpi);
@@ -307,6 +459,14 @@ std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitm
         int left = 0, top = 0, right = 0, bottom = 0;
         if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
         std::string word = PlainPunctuation(Trimmed(text.get()));
+        if (correct && !word.empty()) {
+            // The iterator keeps the time steps; they are only borrowed here.
+            if (const std::vector<TimeSteps>* raw = it->GetRawLSTMTimesteps()) {
+                TimeSteps steps;
+                for (const TimeSteps& symbol : *raw) steps.insert(steps.end(), symbol.begin(), symbol.end());
+                word = CorrectedWord(api, word, steps);
+            }
+        }
         if (!word.empty()) words.push_back({std::move(word), double(left), double(right)});
     } while (it->Next(tesseract::RIL_WORD));
     std::sort(words.begin(), words.end(), [](const PixelWord& a, const PixelWord& b) { return a.left < b.left; });
@@ -478,13 +638,14 @@ private:
         const int dpi = int(std::lround(pixelsPerMm * 25.4));
         const tesseract::PageSegMode mode =
             restriction.singleCharacter ? tesseract::PSM_SINGLE_CHAR : tesseract::PSM_SINGLE_LINE;
+        const bool freeText = restriction.whitelist.empty() && !restriction.singleCharacter;
         Bitmap bitmap = DrawLine(strokes, members, frame, bounds, penRadius, smoothing);
-        std::vector<PixelWord> words = ReadWords(api, bitmap, dpi, mode);
+        std::vector<PixelWord> words = ReadWords(api, bitmap, dpi, mode, freeText);
         if (!restriction.singleCharacter && InkCovered(bitmap, words) < kMinInkCovered) {
             LineFrame raw = frame;
             raw.margin = kRawLineMargin;
             Bitmap rawBitmap = DrawLine(strokes, members, raw, bounds, penRadius, smoothing);
-            std::vector<PixelWord> rawWords = ReadWords(api, rawBitmap, dpi, tesseract::PSM_RAW_LINE);
+            std::vector<PixelWord> rawWords = ReadWords(api, rawBitmap, dpi, tesseract::PSM_RAW_LINE, freeText);
             if (InkCovered(rawBitmap, rawWords) > InkCovered(bitmap, words)) {
                 frame = raw;
                 words = std::move(rawWords);
@@ -519,6 +680,7 @@ private:
             why = "Tesseract has no data for the language '" + restriction.language + "'";
             return nullptr;
         }
+        api->SetVariable("lstm_choice_mode", "1");
         api->SetVariable("textord_noise_rejrows", "0");
         api->SetVariable("textord_noise_rejwords", "0");
         return readers_.emplace(key, std::move(api)).first->second.get();
