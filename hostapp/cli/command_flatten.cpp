@@ -1,5 +1,5 @@
-// "flatten FILE [--pages N-M] -o OUT.pdf": draws the annotations and form
-// fields of the pages (all, or N to M counting from 1) into their page content,
+// "flatten FILE [--pages N-M] [--password PW] -o OUT.pdf": draws the
+// annotations and form fields of the pages (all, or N to M counting from 1) into their page content,
 // takes them off the pages and saves the result to OUT.pdf, as the document
 // script's flattenPages does.
 #include <cstdio>
@@ -14,6 +14,7 @@ namespace {
 struct FlattenArgs {
     std::string file;
     std::string output;
+    std::string password;
     int first = -1;  // zero-based; -1: every page
     int last = -1;
 };
@@ -31,9 +32,10 @@ FlattenArgs ParseArgs(const std::vector<std::string>& args) {
     FlattenArgs a;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& w = args[i];
-        if (w == "-o" || w == "--pages") {
+        if (w == "-o" || w == "--pages" || w == "--password") {
             if (i + 1 >= args.size()) throw cli::UsageError("flatten: " + w + " wants a value");
             if (w == "-o") a.output = args[++i];
+            else if (w == "--password") a.password = args[++i];
             else ParsePages(args[++i], a);
         } else if (!w.empty() && w[0] == '-') {
             throw cli::UsageError("flatten: unknown option '" + w + "'");
@@ -43,14 +45,15 @@ FlattenArgs ParseArgs(const std::vector<std::string>& args) {
             throw cli::UsageError("flatten: one document only, got '" + w + "' too");
         }
     }
-    if (a.file.empty() || a.output.empty()) throw cli::UsageError("flatten: want 'flatten FILE [--pages N-M] -o OUT.pdf'");
+    if (a.file.empty() || a.output.empty())
+        throw cli::UsageError("flatten: want 'flatten FILE [--pages N-M] [--password PW] -o OUT.pdf'");
     return a;
 }
 
 int RunFlatten(cli::CommandContext& context) {
     const FlattenArgs args = ParseArgs(context.args);
     hostapp::StartApplication(context.options);
-    PDDoc doc = cli::WithDocErrors(args.file, [&] { return hostapp::pdf::OpenDocument(args.file); });
+    PDDoc doc = cli::WithDocErrors(args.file, [&] { return hostapp::pdf::OpenDocument(args.file, args.password); });
     const int count = hostapp::pdf::PageCount(*doc);
     const int first = args.first < 0 ? 0 : args.first;
     const int last = args.last < 0 ? count - 1 : args.last;
@@ -68,5 +71,7 @@ int RunFlatten(cli::CommandContext& context) {
 
 }  // namespace
 
-SCRIBOVA_CLI_COMMAND("flatten", "flatten FILE [--pages N-M] -o OUT.pdf  draw annotations and fields into the pages and save",
+SCRIBOVA_CLI_COMMAND("flatten",
+                     "flatten FILE [--pages N-M] [--password PW] -o OUT.pdf  draw annotations and fields into the pages "
+                     "and save",
                      RunFlatten);

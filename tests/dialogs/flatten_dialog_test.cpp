@@ -1,7 +1,8 @@
 // Flatten Page Content driven in the real host: the pages in view or the
 // whole document lose their annotations and fields, which become page content
 // that every reader draws as before; documents that may not be changed get
-// the security message instead of the dialog.
+// the security message instead of the dialog. The host's flatten batch
+// command does the same to the pages it is given.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -141,6 +142,69 @@ TEST(FlattenDialog, DocumentsThatMayNotBeChangedGetAMessageAndNoDialog) {
         const bool dialogOpened = Contains(run.out, "the dialog \"Flatten Page Content\" opens");
         EXPECT_EQ(dialogOpened, Contains(c.shown, "opens"));
     }
+}
+
+TEST(FlattenCommand, FlattensThePagesItIsGivenAndKeepsTheOtherFields) {
+    const struct {
+        std::vector<std::string> options;
+        std::set<int> flattened;
+    } kCases[] = {
+        {{}, {1, 2, 3}},
+        {{"--pages", "2-3"}, {2, 3}},
+        {{"--pages", "2"}, {2}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.options.empty() ? "all pages" : c.options[1]);
+        ScratchDir dir;
+        const auto pdf = CopyFixture(dir, "flatten_marks.pdf");
+        const auto out = dir / "flat.pdf";
+        std::vector<std::string> args = {"flatten", pdf.string(), "-o", out.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const HostRun run = Host(dir, args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_TRUE(QpdfCheckPasses(out));
+        const std::map<int, int> counts = AnnotsPerPageByPyMuPdf(out, dir);
+        const std::string fields = RunHost({"annots", out.string()}).out;
+        for (int page = 1; page <= kPages; ++page) {
+            const bool flattened = c.flattened.count(page) != 0;
+            EXPECT_EQ(counts.at(page), flattened ? 0 : 3) << "page " << page;
+            EXPECT_EQ(DifferingPixels(RenderWithPdftoppm(pdf, page, 72, dir.path()), RenderWithPdftoppm(out, page, 72, dir.path()), 24),
+                      0)
+                << "page " << page;
+            // A field left on a page that was not flattened still works as a field.
+            EXPECT_EQ(Contains(fields, "title=\"name" + std::to_string(page) + "\""), !flattened) << fields;
+        }
+    }
+}
+
+TEST(FlattenCommand, ExplainsWhatItCannotDo) {
+    ScratchDir dir;
+    const auto pdf = CopyFixture(dir, "flatten_marks.pdf");
+    const std::string out = (dir / "flat.pdf").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } kCases[] = {
+        {{pdf.string(), "--pages", "3-2", "-o", out}, "flatten: --pages wants N-M with N not after M, got '3-2'"},
+        {{pdf.string(), "--pages", "1-9", "-o", out}, "has 3 page(s), not 9"},
+        {{pdf.string()}, "flatten: want 'flatten FILE [--pages N-M] [--password PW] -o OUT.pdf'"},
+        {{(dir / "missing.pdf").string(), "-o", out}, "missing.pdf: File not found"},
+        {{FixturePath("a-text-pass-peanuts.pdf").string(), "-o", out}, "needs a password"},
+        {{pdf.string(), "-o", (dir / "no-such-folder" / "flat.pdf").string()}, "cannot save"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> args = {"flatten"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const HostRun run = Host(dir, args);
+        EXPECT_NE(run.exitCode, 0) << c.error;
+        EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.error;
+    }
+    // With its password an encrypted document is flattened and stays encrypted.
+    const HostRun run = Host(dir, {"flatten", FixturePath("a-text-pass-peanuts.pdf").string(), "--password", "peanuts", "-o", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(QpdfCheckPasses(out, "peanuts"));
+    EXPECT_TRUE(RenderWithPdftoppm(out, 1, 72, dir.path(), "peanuts").Loaded());
 }
 
 }  // namespace

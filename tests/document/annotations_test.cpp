@@ -60,8 +60,7 @@ TEST_F(AnnotationBuilder, CreateAnnotWritesItsEntriesAndSurvivesSaving) {
     EXPECT_EQ(page.LastAnnot(), page.GetAnnot(before));
     page.Attach(nullptr);
     const auto saved = session.SaveAndClose("square.pdf");
-    std::string report;
-    EXPECT_TRUE(QpdfCheckPasses(saved, &report)) << report;
+    EXPECT_TRUE(QpdfCheckPasses(saved));
 
     CosObj dict = LastAnnotDict(session.Reopen(saved), 0);
     EXPECT_EQ(NameEntry(dict, "Subtype"), "Square");

@@ -68,8 +68,7 @@ TEST(PageText, StampWritesTextInTheChosenFontAngleAndOpacity) {
     page.Attach(nullptr);
 
     const auto saved = session.SaveAndClose("text.pdf");
-    std::string report;
-    EXPECT_TRUE(QpdfCheckPasses(saved, &report)) << report;
+    EXPECT_TRUE(QpdfCheckPasses(saved));
     const std::string file = QpdfUncompressedText(saved);
     EXPECT_TRUE(std::regex_search(file, std::regex(R"(/BaseFont /Helvetica-Oblique)")));
     EXPECT_TRUE(std::regex_search(file, std::regex(R"(/BaseFont /Courier)")));

@@ -26,8 +26,7 @@ protected:
     std::string SaveText(const std::string& name) {
         page.Attach(nullptr);
         saved = session.SaveAndClose(name);
-        std::string report;
-        EXPECT_TRUE(QpdfCheckPasses(saved, &report)) << report;
+        EXPECT_TRUE(QpdfCheckPasses(saved));
         return QpdfUncompressedText(saved);
     }
 

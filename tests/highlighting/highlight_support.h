@@ -12,6 +12,7 @@
 
 #include "hostapp/pdf/engine.h"
 #include "page_image.h"
+#include "qpdf_check.h"
 #include "run_host.h"
 
 namespace scribova::test {
@@ -82,13 +83,6 @@ inline std::vector<SavedAnnot> OfSubtype(const std::vector<SavedAnnot>& all, con
     for (const SavedAnnot& a : all)
         if (a.subtype == subtype) out.push_back(a);
     return out;
-}
-
-inline ::testing::AssertionResult QpdfCheckPasses(const std::filesystem::path& file) {
-    const std::string log = file.string() + ".qpdf.txt";
-    const int rc = std::system(("qpdf --check '" + file.string() + "' > '" + log + "' 2>&1").c_str());
-    if (rc == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "qpdf --check " << file << ":\n" << ReadFile(log);
 }
 
 // A copy of a fixture in the scratch folder.

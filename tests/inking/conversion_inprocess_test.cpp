@@ -39,8 +39,7 @@ protected:
 
     std::vector<SavedAnnot> SaveAndReadAdded() {
         saved = view.SaveAndClose("out.pdf");
-        std::string report;
-        EXPECT_TRUE(QpdfCheckPasses(saved, &report)) << report;
+        EXPECT_TRUE(QpdfCheckPasses(saved));
         std::vector<SavedAnnot> all = ReadAnnots(probe, saved, 1);
         return std::vector<SavedAnnot>(all.begin() + std::min<std::size_t>(annotsBefore, all.size()), all.end());
     }

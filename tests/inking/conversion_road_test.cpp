@@ -26,8 +26,7 @@ protected:
         script.push_back("save " + out.string());
         const HostRun run = RunScript(data.path(), script);
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        std::string report;
-        EXPECT_TRUE(QpdfCheckPasses(out, &report)) << report;
+        EXPECT_TRUE(QpdfCheckPasses(out));
         return out;
     }
 

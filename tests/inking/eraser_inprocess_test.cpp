@@ -48,8 +48,7 @@ protected:
     // The annotations the test added, read back from the saved file.
     std::vector<SavedAnnot> SaveAndReadAdded() {
         saved = view.SaveAndClose("out.pdf");
-        std::string report;
-        EXPECT_TRUE(QpdfCheckPasses(saved, &report)) << report;
+        EXPECT_TRUE(QpdfCheckPasses(saved));
         std::vector<SavedAnnot> all = ReadAnnots(probe, saved, 1);
         return std::vector<SavedAnnot>(all.begin() + std::min(fixtureSubtypes.size(), all.size()), all.end());
     }

@@ -27,10 +27,6 @@ HostRun Script(const ScratchDir& dir, const std::string& script) {
 std::string Open(const std::filesystem::path& file) { return "open " + file.string() + "\n"; }
 std::filesystem::path Sample() { return std::filesystem::path(SCRIBOVA_SOURCE_DIR) / "samples" / "sample.pdf"; }
 
-bool QpdfPasses(const std::filesystem::path& pdf) {
-    return std::system(("qpdf --check '" + pdf.string() + "' > /dev/null 2>&1").c_str()) == 0;
-}
-
 // The annotation lines of "annots FILE --page N".
 std::vector<std::string> AnnotLines(const std::filesystem::path& pdf, int page) {
     const HostRun run = RunHost({"annots", pdf.string(), "--page", std::to_string(page)});
@@ -80,7 +76,7 @@ TEST(InkRendering, StrokesAreDrawnAtTheirBorderWidth) {
                                             "erase 290,220 290,180\n"
                                             "save " + out.string() + "\n");
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        ASSERT_TRUE(QpdfPasses(out));
+        ASSERT_TRUE(QpdfCheckPasses(out));
         const auto lines = AnnotLines(out, 1);
         EXPECT_EQ(CountContaining(lines, " Ink "), 2) << run.out;
         const PageImage page = RenderWithPdftoppm(out, 1, 288, out.parent_path());
@@ -105,7 +101,7 @@ TEST(InkRendering, ErasingTheTopOfAnLLeavesOnlyTheRestDrawn) {
                                         "erase 300,520 300,440\n"
                                         "save " + out.string() + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    ASSERT_TRUE(QpdfPasses(out));
+    ASSERT_TRUE(QpdfCheckPasses(out));
     const PageImage page = RenderWithPdftoppm(out, 1, 72, out.parent_path());
     ASSERT_GT(page.width, 0);
     EXPECT_TRUE(page.Matches(200, 300, IsRed));   // the foot
@@ -161,7 +157,7 @@ TEST(InkRendering, AHighlightLeftWithOneQuadIsDrawnOnlyThere) {
                                         "stroke 200,675 200,645\n"
                                         "save " + out.string() + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    ASSERT_TRUE(QpdfPasses(out));
+    ASSERT_TRUE(QpdfCheckPasses(out));
     const auto lines = AnnotLines(out, 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("quadPoints=[100,610,300,610,100,590,300,590]"), std::string::npos) << lines[0];
@@ -202,7 +198,7 @@ TEST(InkPlacement, AStrokeBelongsToThePageUnderItsFirstPoint) {
                                             "stroke window " + c.stroke + "\n"
                                             "save " + out.string() + "\n");
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        ASSERT_TRUE(QpdfPasses(out));
+        ASSERT_TRUE(QpdfCheckPasses(out));
         const auto onPage = AnnotLines(out, c.page);
         const auto other = AnnotLines(out, 3 - c.page);
         ASSERT_EQ(CountContaining(onPage, " Ink "), 1) << run.out;
@@ -313,7 +309,7 @@ TEST(Erasers, LineGraphicsInHiddenOrLockedGroupsAreKept) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     for (const auto& out : {erased, wiped}) {
         SCOPED_TRACE(out.filename().string());
-        ASSERT_TRUE(QpdfPasses(out));
+        ASSERT_TRUE(QpdfCheckPasses(out));
         const auto kept = PenContainers(out);
         ASSERT_EQ(kept.size(), 2u);
         EXPECT_NE(kept[0].find("bounds=[100,400,300,400]"), std::string::npos) << kept[0];
@@ -335,7 +331,7 @@ TEST(Erasers, EraseAllInkTakesThePensInkAndLeavesOtherPeoplesComments) {
                                         "press TOVR:VellumixEraseAll\n"
                                         "save " + out.string() + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    ASSERT_TRUE(QpdfPasses(out));
+    ASSERT_TRUE(QpdfCheckPasses(out));
     const auto after = AnnotLines(out, 1);
     EXPECT_EQ(after.size(), before.size()) << run.out;
     EXPECT_EQ(CountContaining(after, " Ink "), 0);

@@ -13,6 +13,7 @@
 #include "hostapp/core/atoms.h"
 #include "hostapp/tables/impl.h"
 #include "page_image.h"
+#include "qpdf_check.h"
 #include "run_host.h"
 
 namespace scribova::test {
@@ -39,15 +40,6 @@ private:
 inline ASAtom Atom(const char* s) { return hostimpl::ASAtomFromString(s); }
 
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-// qpdf --check passes; on failure its report goes to the test log.
-inline ::testing::AssertionResult QpdfCheckPasses(const std::filesystem::path& file, const char* password = nullptr) {
-    const std::string log = file.string() + ".qpdf.txt";
-    const std::string pw = password != nullptr ? std::string("--password=") + password + " " : "";
-    const int rc = Shell("qpdf " + pw + "--check '" + file.string() + "' > '" + log + "' 2>&1");
-    if (rc == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "qpdf --check " << file << ":\n" << ReadFile(log);
-}
 
 inline ASFixedRect FixedRect(double left, double top, double right, double bottom) {
     return ASFixedRect{FloatToFixed(left), FloatToFixed(top), FloatToFixed(right), FloatToFixed(bottom)};

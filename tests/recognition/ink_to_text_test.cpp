@@ -52,7 +52,7 @@ TEST(InkToText, PageTextReplacesTheInkItCameFrom) {
     const HostRun run = RunScript(dir, s.Build(saved));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("alert:"), std::string::npos) << run.out;
-    EXPECT_TRUE(QpdfPasses(saved));
+    EXPECT_TRUE(QpdfCheckPasses(saved));
 
     EXPECT_EQ(PopplerText(saved, 1), "Meet me at 7:30 pm. Buy milk and eggs");
     const auto spans = OnPage(Readback(saved, "span"), 1);
@@ -111,7 +111,7 @@ TEST_P(OutputModes, EachModeMakesItsOwnKindOfText) {
     s.lines = {{"Call Anna", 100, 500, 24}};
     const HostRun run = RunScript(dir, s.Build(saved));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(QpdfPasses(saved));
+    EXPECT_TRUE(QpdfCheckPasses(saved));
     const auto annots = Readback(saved, "annot");
     EXPECT_TRUE(OnPage(Readback(saved, "span"), 1).empty() || c.mode != 4);
     if (std::string(c.subtype).empty()) {
@@ -277,7 +277,7 @@ TEST(InkToText, RotatedPageText) {
     const HostRun run = RunScript(dir, s.Build(saved));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(PopplerText(saved, 3), "turn");
-    EXPECT_TRUE(QpdfPasses(saved));
+    EXPECT_TRUE(QpdfCheckPasses(saved));
 }
 
 // ---- Alerts ----------------------------------------------------------------------------
@@ -327,7 +327,7 @@ TEST(InkToTextForms, FillsTheFieldUnderTheInk) {
     s.lines = {{"Alice", 270, 618, 24}};
     const HostRun run = RunScript(dir, s.Build(saved));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(QpdfPasses(saved));
+    EXPECT_TRUE(QpdfCheckPasses(saved));
     EXPECT_EQ(FieldValue(saved, "user"), "Alice");
     EXPECT_EQ(FieldValue(saved, "job-title"), "");
     EXPECT_TRUE(Readback(saved, "annot").empty()) << "no FreeText, and the ink is gone";
@@ -367,7 +367,7 @@ TEST(InkToTextForms, MaxLenReadOnlyAndUtf16Names) {
         s.lines = {{c.text, 170, c.y, 20}};
         const HostRun run = RunScript(dir, s.Build(saved));
         ASSERT_EQ(run.exitCode, 0) << c.name << run.out << run.err;
-        EXPECT_TRUE(QpdfPasses(saved)) << c.name;
+        EXPECT_TRUE(QpdfCheckPasses(saved)) << c.name;
         const auto annots = Readback(saved, "annot");
         EXPECT_EQ(annots.size(), c.annotation ? 1u : 0u) << c.name;
         if (std::string(c.name) == "Utf16Name") {
@@ -398,7 +398,7 @@ TEST(Ink2TextCommand, ConvertsInkInAFileAndSkipsInkOfOtherPrograms) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("ink2text: 2 page(s), 1 unit(s) recognised, 1 text(s) placed"), std::string::npos)
         << run.out;
-    EXPECT_TRUE(QpdfPasses(out));
+    EXPECT_TRUE(QpdfCheckPasses(out));
     const auto annots = Readback(out, "annot");
     ASSERT_EQ(annots.size(), 1u);
     EXPECT_EQ(annots[0][2], "FreeText");
@@ -457,7 +457,7 @@ TEST(InkToText, TwoPathInkListIsOneStroke) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(PopplerText(out, 1), "T");
     EXPECT_TRUE(Readback(out, "annot").empty());
-    EXPECT_TRUE(QpdfPasses(out));
+    EXPECT_TRUE(QpdfCheckPasses(out));
 }
 
 // The pen that places the text is the first in table order whose colour is
@@ -510,7 +510,7 @@ TEST(InkToText, LineGraphicsInkIsConvertedAndRemoved) {
     s.lines = {{"Graphics ink", 72, 600, 24}};
     const HostRun run = RunScript(dir, s.Build(saved));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(QpdfPasses(saved));
+    EXPECT_TRUE(QpdfCheckPasses(saved));
     EXPECT_EQ(PopplerText(saved, 1), "Graphics ink");
     const HostRun content = RunHost({"content", saved.string(), "--page", "1"});
     ASSERT_EQ(content.exitCode, 0) << content.err;

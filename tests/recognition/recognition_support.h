@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qpdf_check.h"
 #include "run_host.h"
 
 namespace scribova::test {
@@ -64,12 +65,6 @@ inline std::string PopplerText(const std::filesystem::path& file, int page) {
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
-}
-
-inline ::testing::AssertionResult QpdfPasses(const std::filesystem::path& file) {
-    const std::string log = Capture("qpdf --check '" + file.string() + "' 2>&1; echo status=$?");
-    if (log.find("status=0") != std::string::npos) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << log;
 }
 
 // A script that opens a fixture on page, runs the setup lines, writes each

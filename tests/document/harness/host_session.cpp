@@ -74,12 +74,6 @@ PDDoc HostSession::Reopen(const std::filesystem::path& path) {
     return doc_;
 }
 
-bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report) {
-    const std::string out = RunCapture("qpdf --check '" + pdf.string() + "' 2>&1; echo \"exit=$?\"");
-    if (report != nullptr) *report = out;
-    return out.find("exit=0") != std::string::npos;
-}
-
 std::string QpdfUncompressedText(const std::filesystem::path& pdf) {
     return RunCapture("qpdf --qdf --object-streams=disable '" + pdf.string() + "' - 2>/dev/null");
 }

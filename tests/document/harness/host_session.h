@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plugin/host/calls.h"
+#include "qpdf_check.h"
 #include "run_host.h"
 
 namespace scribova::test {
@@ -35,8 +36,6 @@ private:
     PDDoc doc_ = nullptr;
 };
 
-// qpdf --check passes on the file.
-bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report = nullptr);
 // The file rewritten by qpdf with uncompressed, unpacked objects, as text.
 std::string QpdfUncompressedText(const std::filesystem::path& pdf);
 
