@@ -149,9 +149,28 @@ bool DrawAppearance(fz_context* ctx, pdf_obj* annot, pdf_obj* xobjects, fz_buffe
     return true;
 }
 
-void RemoveFromFields(fz_context* ctx, pdf_obj* fields, int num) {
-    for (int i = pdf_array_len(ctx, fields) - 1; i >= 0; --i)
-        if (pdf_to_num(ctx, pdf_array_get(ctx, fields, i)) == num) pdf_array_delete(ctx, fields, i);
+void RemoveFromArray(fz_context* ctx, pdf_obj* array, int num) {
+    if (num <= 0) return;   // a direct object has no number to find it by
+    for (int i = pdf_array_len(ctx, array) - 1; i >= 0; --i)
+        if (pdf_to_num(ctx, pdf_array_get(ctx, array, i)) == num) pdf_array_delete(ctx, array, i);
+}
+
+// Takes a flattened widget out of the form: out of its parent field's kids,
+// and a field left without kids out of its own parent in turn, up to the
+// AcroForm's field list. A field with widgets still on other pages stays.
+void RemoveFromFields(fz_context* ctx, pdf_obj* fields, pdf_obj* widget) {
+    pdf_obj* node = widget;
+    for (int depth = 0; depth < 32; ++depth) {   // a bound against /Parent cycles
+        pdf_obj* parent = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+        if (!pdf_is_dict(ctx, parent)) {
+            RemoveFromArray(ctx, fields, pdf_to_num(ctx, node));
+            return;
+        }
+        pdf_obj* kids = pdf_dict_get(ctx, parent, PDF_NAME(Kids));
+        RemoveFromArray(ctx, kids, pdf_to_num(ctx, node));
+        if (pdf_array_len(ctx, kids) > 0) return;
+        node = parent;
+    }
 }
 
 // Links stay links; hidden annotations are not part of what the page shows
@@ -207,7 +226,7 @@ void FlattenPage(PDDocRec_& doc, int number) {
             for (int i = pdf_array_len(ctx, list) - 1; i >= 0; --i) {
                 pdf_obj* a = pdf_array_get(ctx, list, i);
                 if (!Flattens(ctx, a)) continue;
-                if (IsWidget(ctx, a)) RemoveFromFields(ctx, fields, pdf_to_num(ctx, a));
+                if (IsWidget(ctx, a)) RemoveFromFields(ctx, fields, a);
                 pdf_array_delete(ctx, list, i);
             }
             pdf_obj* contents = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));

@@ -76,3 +76,33 @@ TEST(Forms, FlattenPagesTurnsAnnotationsIntoPageContent) {
     EXPECT_NEAR(after.CountIn(100, 300, 200, 400, IsDark), before.CountIn(100, 300, 200, 400, IsDark), 40);
     EXPECT_GT(after.CountIn(72, 695, 300, 715, IsDark), before.CountIn(72, 695, 300, 715, IsDark) / 2);
 }
+
+TEST(Forms, AFieldWhoseWidgetsAreAllFlattenedLeavesTheForm) {
+    // One radio field with a widget on each of two pages.
+    const std::string on = StreamObject("0 0 0 rg 2 2 16 16 re f", "/Type/XObject/Subtype/Form/BBox[0 0 20 20]");
+    const std::string off = StreamObject("", "/Type/XObject/Subtype/Form/BBox[0 0 20 20]");
+    const std::string widget = "<</Type/Annot/Subtype/Widget/Parent 5 0 R/Rect[100 600 120 620]/F 4";
+    ScratchDir dir;
+    WriteFile(dir / "radio.pdf",
+              MakePdf({"<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[5 0 R]>>>>", "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>",
+                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[6 0 R]>>",
+                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Annots[7 0 R]>>",
+                       "<</FT/Btn/Ff 49152/T(choice)/V/a/Kids[6 0 R 7 0 R]>>",
+                       widget + "/P 3 0 R/AS/a/AP<</N<</a 8 0 R/Off 9 0 R>>>>>>",
+                       widget + "/P 4 0 R/AS/Off/AP<</N<</a 8 0 R/Off 9 0 R>>>>>>", on, off}));
+    {
+        OpenDoc doc(dir / "radio.pdf");
+        ASSERT_TRUE(hostimpl::FormsExecuteDocScript(doc, "this.flattenPages(0,0);", false));
+        CosObj field = hostimpl::FormsGetFieldByName(doc, "choice");
+        ASSERT_NE(field, nullptr) << "its widget on page 2 is still there";
+        EXPECT_EQ(hostimpl::CosArrayLength(hostimpl::CosDictGet(field, Atom("Kids"))), 1);
+        hostimpl::PDDocSave(doc, (dir / "half.pdf").c_str());
+        ASSERT_TRUE(hostimpl::FormsExecuteDocScript(doc, "this.flattenPages(1,1);", false));
+        EXPECT_EQ(hostimpl::FormsGetFieldByName(doc, "choice"), nullptr);
+        EXPECT_FALSE(hostimpl::FormsIsPDDocAcroForm(doc));
+        hostimpl::PDDocSave(doc, (dir / "flat.pdf").c_str());
+    }
+    for (const char* saved : {"half.pdf", "flat.pdf"}) EXPECT_TRUE(QpdfCheckPasses(dir / saved)) << saved;
+    const PageImage page = RenderWithPdftoppm(dir / "flat.pdf", 1, 72, dir.path());
+    EXPECT_GT(page.CountIn(100, 600, 120, 620, IsDark), 150) << "the chosen button is drawn as content";
+}
