@@ -54,6 +54,7 @@ struct PDDocRec_ {
     std::filesystem::path path;
     bool needsSave = false;
     unsigned generation = 0;           // counts changes, so views know when to measure pages again
+    unsigned flagChanges = 0;          // of those, the ones that only set the needs-save flag (nothing drawn changed)
     bool repaired = false;
     bool ownerUnlocked = false;        // opened with the owner password: every permission
     bool savedOnce = false;            // saved before: later saves are full ones

@@ -257,7 +257,10 @@ ASInt32 PDDocGetFlags(PDDoc doc) {
 
 void PDDocSetFlags(PDDoc doc, ASInt32 flags) {
     // A change the document does not hold yet (pooled ink) is a change too.
-    if (flags & PDDocNeedsSave) MarkChanged(CheckDoc(doc));
+    if (flags & PDDocNeedsSave) {
+        MarkChanged(CheckDoc(doc));
+        ++CheckDoc(doc).flagChanges;
+    }
 }
 
 void PDDocClearFlags(PDDoc doc, ASInt32 flags) {

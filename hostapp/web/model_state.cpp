@@ -116,13 +116,15 @@ void ModelState::AddDamage(int id, AVPageView pv, int page, double x0, double y0
 }
 
 // New entries of the page view's invalidation list become damage of the
-// visible pages they touch. A change of the document that came without an
-// invalidation damages every visible page, so no picture stays stale.
+// visible pages they touch. A change of what the document draws that came
+// without an invalidation damages every visible page, so no picture stays
+// stale; setting the needs-save flag alone (pooled ink) changes no picture.
 void ModelState::CollectDamage(AVDoc handle, int id) {
     AVDocRec_& rec = view::CheckView(handle);
     AVPageView pv = rec.pageView.get();
     Seen& seen = seen_[id];
-    const unsigned generation = hostapp::pdf::CheckDoc(rec.doc).generation;
+    const PDDocRec_& doc = hostapp::pdf::CheckDoc(rec.doc);
+    const unsigned generation = doc.generation - doc.flagChanges;
     const int first = view::FirstVisiblePage(pv), last = view::LastVisiblePage(pv);
     bool invalidated = false;
     if (seen.invalidations > pv->invalidated.size()) seen.invalidations = 0;

@@ -225,7 +225,12 @@ Reply Frontend::Pen(const httplib::Request& req) {
         ResetStroke();
         hostapp::FeedPenEvent(target, win::PenAction::Up, done.last, done.end);
     }
-    return {};
+    if (phase != "move") return {};
+    // The page draws the stroke as it goes: a move publishes nothing, so
+    // that the next piece (and the pointer-up) is sent sooner.
+    Reply moved{200, "{}"};
+    moved.changes = false;
+    return moved;
 }
 
 Reply Frontend::Select(const httplib::Request& req) {
@@ -597,6 +602,9 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.set_payload_max_length(kMaxUpload);
     server.set_keep_alive_max_count(1000);
+    // Small replies on kept-alive connections must not wait for the browser's
+    // delayed acknowledgement (Nagle): that costs tens of milliseconds each.
+    server.set_tcp_nodelay(true);
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1") :
                      (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
     if (port <= 0) {

@@ -12,6 +12,7 @@ let uiKey = '';          // the user interface as last drawn (JSON)
 const pages = new Map(); // page number -> its element record
 let stroke = null;       // the pen stroke being drawn
 let drag = null;         // a text-selection drag
+let strokeIds = 0;
 
 // ---- Talking to the host ------------------------------------------------------
 
@@ -68,9 +69,12 @@ function apply(next) {
   version = next.version;
   state = next;
   const model = next.model;
+  // The page pictures are asked for first: the host answers in order.
+  drawView(model);
   drawUi(model.ui);
   drawDocs(model);
-  drawView(model);
+  const vp = $('viewport');
+  if (model.view && !sizeSent && (vp.clientWidth !== model.view.width || vp.clientHeight !== model.view.height)) sendSize();
   drawCursor(model.cursor);
   drawProgress(next.progress);
   drawDialogs(next.dialogs);
@@ -306,6 +310,9 @@ async function refresh(rec) {
     // A picture the host could not give now (an alert is up) is asked again.
     if (missed) setTimeout(() => refresh(rec), 200);
     // Live ink the host has drawn now is replaced by its picture.
+    // (Marks for timing: when the first picture and a finished stroke are shown.)
+    if (!rec.marked && rec.seq >= 0) rec.marked = performance.mark('page-shown', { detail: rec.page });
+    for (const s of rec.live) if (s.done && s.doneSeq >= 0 && s.doneSeq <= rec.seq) performance.mark('stroke-shown', { detail: s.id });
     rec.live = rec.live.filter((s) => !s.done || s.doneSeq > rec.seq);
     drawOverlay(rec);
     document.body.dataset.drawn = String(rec.seq);
@@ -335,8 +342,6 @@ function drawView(model) {
       pages.delete(n);
     }
   }
-  const vp = $('viewport');
-  if (!sizeSent && (vp.clientWidth !== view.width || vp.clientHeight !== view.height)) sendSize();
 }
 
 let sizeSent = false;
@@ -474,7 +479,7 @@ function attachPointer(rec) {
     if (state.model.ink) {
       e.preventDefault();
       const eraser = isEraser(e);
-      stroke = { rec, pointerId: e.pointerId, end: eraser ? 'eraser' : 'tip', ink: eraser ? null : state.model.ink,
+      stroke = { id: ++strokeIds, rec, pointerId: e.pointerId, end: eraser ? 'eraser' : 'tip', ink: eraser ? null : state.model.ink,
                  points: [p], queue: [p], sentDown: false, ended: false, busy: false, done: false };
       rec.live.push(stroke);
       drawLive(rec.overlay.getContext('2d'), stroke, 0);
@@ -512,6 +517,7 @@ function attachPointer(rec) {
         stroke.queue.push(p);
       }
       stroke.ended = true;
+      performance.mark('stroke-up', { startTime: e.timeStamp, detail: stroke.id });
       sendPen(stroke);
       stroke = null;
     } else if (drag && drag.rec === rec && drag.pointerId === e.pointerId) {
@@ -674,6 +680,6 @@ $('viewport').addEventListener('keydown', (e) => {
 
 fetch('/api/state').then((r) => r.json()).then((s) => {
   apply(s);
-  sendSize();
+  if (!sizeSent) sendSize();
   poll();
 });
