@@ -3,28 +3,18 @@
 // ones), Highlight Text By Search with its term files (saved as a download,
 // loaded from an upload: the browser never names a path), each checked on
 // the saved file with the host's "annots" and on the page shown.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launchBrowser, annots, cleanup } from './harness.mjs';
+import { annots, serveForTests } from './harness.mjs';
 import { openPage, pressButton, dragMouse, wordBoxes } from './page_helpers.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer(['elstest-5p.pdf']);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  cleanup(server.dir);
-});
+const session = serveForTests(['elstest-5p.pdf']);
 
 const H = 842;   // the page's height in points
-const shots = () => process.env.SCRIBOVA_SHOTS || server.dir;
+const shots = () => process.env.SCRIBOVA_SHOTS || session.server.dir;
 const front = (page) => page.locator('#dialogs .dlg').last();
 const ctl = (page, id) => front(page).locator(`.ctl[data-id="${id}"]`);
 
@@ -59,6 +49,7 @@ function inkAt(list, y) {
 }
 
 test('the preferences sheet sets the red pen; Cancel keeps it', async () => {
+  const { server, browser } = session;
   const page = await openPage(browser, server);
   await pressButton(page, 'TOVR:VellumixRedInk');
   await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="true"]');
@@ -115,6 +106,7 @@ test('the preferences sheet sets the red pen; Cancel keeps it', async () => {
 });
 
 test('Highlight by Search: terms typed, saved, loaded; highlights shown', async () => {
+  const { server, browser } = session;
   const page = await openPage(browser, server);
   await openDialog(page, 'TOVR:ScribovaRTextHighlightsBySearch', 'dialog');
   const terms = ctl(page, 1048);
@@ -141,8 +133,9 @@ test('Highlight by Search: terms typed, saved, loaded; highlights shown', async 
   await page.waitForSelector('#dialogs .dlg[data-kind="file-open"]');
   await front(page).locator('input[type="file"]').setInputFiles(path.join(upload, 'terms.txt'));
   await front(page).locator('button', { hasText: 'Open' }).click();
-  await page.waitForFunction(() => document.querySelectorAll('#dialogs .dlg').length === 1);
-  assert.match(await terms.inputValue(), /^polariton\nKeywords/);
+  // The chooser closes first; the dialog then puts what the file holds into the edit.
+  await page.waitForFunction(() => document.querySelectorAll('#dialogs .dlg').length === 1 &&
+    /^polariton\nKeywords/.test(document.querySelector('#dialogs .dlg .ctl[data-id="1048"]').value));
   await page.locator('#dialogs .dlg').screenshot({ path: path.join(shots(), 'dialog-search.png') });
 
   await ctl(page, 1).click();
@@ -179,6 +172,7 @@ test('Highlight by Search: terms typed, saved, loaded; highlights shown', async 
 });
 
 test('a dialog refuses what a user could not do, and the browser names no path', async () => {
+  const { server, browser } = session;
   const page = await openPage(browser, server);
   await openDialog(page, 'TOVR:ScribovaRTextHighlightsBySearch', 'dialog');
   const statuses = await page.evaluate(async () => {

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { before, after } from 'node:test';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const sourceDir = path.resolve(here, '../..');
@@ -74,4 +75,20 @@ export function annots(file) {
 
 export function cleanup(dir) {
   rmSync(dir, { recursive: true, force: true });
+}
+
+// A server on copies of files and a browser for the tests of one file:
+// started before them, stopped (and the scratch folder removed) after them.
+export function serveForTests(files) {
+  const session = { server: null, browser: null };
+  before(async () => {
+    session.server = await startServer(files);
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.stop();
+    if (session.server) cleanup(session.server.dir);
+  });
+  return session;
 }

@@ -1,24 +1,15 @@
 // The page at an ordinary laptop size (1280 x 800): every toolbar button is
 // on the screen and can be clicked, with nothing scrolled out of reach.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startServer, launchBrowser, cleanup } from './harness.mjs';
+import { serveForTests } from './harness.mjs';
 import { openPage } from './page_helpers.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer(['elstest-5p.pdf']);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  cleanup(server.dir);
-});
+const session = serveForTests(['elstest-5p.pdf']);
 
 test('every toolbar button is reachable in a 1280 x 800 window', async () => {
+  const { server, browser } = session;
   const size = { width: 1280, height: 800 };
   const page = await openPage(browser, server, size);
   await page.screenshot({ path: path.join(process.env.SCRIBOVA_SHOTS || server.dir, 'toolbars-1280.png') });

@@ -3,25 +3,15 @@
 // end, answer an alert, select a sentence and highlight it, save. The saved
 // file is read back with the host's "annots", and the page as the browser
 // showed it is compared with the host's "render" of the saved file.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launchBrowser, annots, hostRun, cleanup } from './harness.mjs';
+import { annots, hostRun, serveForTests } from './harness.mjs';
 import { openPage, pressButton, dragMouse, dragPen, dragEraser, wordBoxes, comparePictures } from './page_helpers.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer(['elstest-5p.pdf']);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  cleanup(server.dir);
-});
+const session = serveForTests(['elstest-5p.pdf']);
 
 const red = [1, 0, 0];
 const inkOf = (list) => list.filter((a) => a.page === 1 && a.subtype === 'Ink');
@@ -30,6 +20,7 @@ const pathsOf = (a) => a.inkList.map((flat) => flat.reduce((pts, v, i) => (i % 2
 const H = 842;   // the page's height: picture pixels at 100% are points, y down
 
 test('write, erase, highlight and save in the browser', async () => {
+  const { server, browser } = session;
   const file = server.files[0];
   const page = await openPage(browser, server);
 
