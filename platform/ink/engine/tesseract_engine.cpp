@@ -542,6 +542,73 @@ std::vector<EngineWord> AssignStrokes(const std::vector<EngineStroke>& strokes, 
     return out;
 }
 
+// ---- Full stops ------------------------------------------------------------------
+
+// A full stop is a dot: a stroke this small beside the typical one.
+constexpr double kMaxDotToStroke = 0.15;
+// ... whose middle lies no higher above the baseline than this share of the
+// typical stroke (the lower part of the small letters' band).
+constexpr double kMaxDotRise = 0.35;
+
+// The baseline of a line: the lower edge of the band where its ink is dense
+// (the small letters' band; ascenders, descenders and capitals thin out
+// above and below it). Ink length is counted per row of a fortieth of the
+// typical stroke.
+double Baseline(const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
+                const std::vector<int>& members, double typical) {
+    double top = INFINITY, bottom = -INFINITY;
+    for (int i : members) top = std::min(top, boxes[i].top), bottom = std::max(bottom, boxes[i].bottom);
+    const double row = typical / 40;
+    if (!(row > 0) || !(bottom > top)) return NAN;
+    const int rows = int((bottom - top) / row) + 1;
+    std::vector<double> ink(rows, 0);
+    for (int i : members) {
+        for (size_t k = 1; k < strokes[i].size(); ++k) {
+            const EnginePoint &a = strokes[i][k - 1], &b = strokes[i][k];
+            const int r = std::clamp(int((double(a.y + b.y) / 2 - top) / row), 0, rows - 1);
+            ink[r] += std::hypot(double(b.x - a.x), double(b.y - a.y));
+        }
+    }
+    std::vector<double> smooth(rows, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int j = std::max(0, r - 2); j <= std::min(rows - 1, r + 2); ++j) smooth[r] += ink[j];
+    const int peak = int(std::max_element(smooth.begin(), smooth.end()) - smooth.begin());
+    int edge = peak;
+    while (edge + 1 < rows && smooth[edge + 1] >= 0.5 * smooth[peak]) ++edge;
+    return top + (edge + 1) * row;
+}
+
+// Tesseract reads a small dot after a word as a dash, a colon or nothing when
+// it sits a little above the line, as hands often place it. A dot that ends
+// a word (nothing of the line above or below it, the word's other ink to its
+// left) and does not rise above the lower part of the small letters is a
+// full stop.
+void MarkFullStops(const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
+                   const std::vector<int>& members, double typical, std::vector<EngineWord>& words) {
+    const double baseline = Baseline(strokes, boxes, members, typical);
+    if (std::isnan(baseline)) return;
+    for (EngineWord& word : words) {
+        if (word.text.empty() || word.strokes.size() < 2) continue;
+        int dot = word.strokes.front();
+        for (int i : word.strokes)
+            if (boxes[i].right > boxes[dot].right) dot = i;
+        const Box& d = boxes[dot];
+        const double middle = (d.top + d.bottom) / 2;
+        if (d.Width() > kMaxDotToStroke * typical || d.Height() > kMaxDotToStroke * typical) continue;
+        if (middle < baseline - kMaxDotRise * typical || middle > baseline + kMaxDotToStroke * typical) continue;
+        const bool alone = std::none_of(members.begin(), members.end(), [&](int i) {
+            return i != dot && boxes[i].left <= d.right && boxes[i].right >= d.left;
+        });
+        if (!alone) continue;
+        const char last = word.text.back();
+        if (last == '.' || last == '!' || last == '?') continue;
+        // A comma stays: its tail can be as short as a dot. A colon or
+        // semicolon read from a lone dot was a full stop.
+        if (std::strchr("-:;_~", last)) word.text.back() = '.';
+        else if (std::isalnum(static_cast<unsigned char>(last)) || last == ')') word.text += '.';
+    }
+}
+
 // ---- Tesseract readers ----------------------------------------------------------------
 
 class TempFile {
@@ -662,7 +729,9 @@ private:
             result.unrecognised.insert(result.unrecognised.end(), members.begin(), members.end());
             return;
         }
-        result.lines.push_back({AssignStrokes(strokes, members, frame, std::move(words)), members});
+        std::vector<EngineWord> lineWords = AssignStrokes(strokes, members, frame, std::move(words));
+        if (freeText) MarkFullStops(strokes, boxes, members, typical, lineWords);
+        result.lines.push_back({std::move(lineWords), members});
     }
 
     // The reader for the restriction's language and word list, made once.
