@@ -9,8 +9,10 @@
 
 namespace {
 
+void CheckSetting(const std::vector<std::string>& words) { cli::CheckArity(words, 2, 2); }
+
 void Setting(cli::ScriptContext&, const std::vector<std::string>& words) {
-    if (words.size() != 3) throw cli::UsageError("setting: want 'setting NAME VALUE'");
+    cli::CheckArity(words, 2, 2);
     std::string why;
     if (!win::ApplySetting(words[1], words[2], why)) throw cli::RunError("setting: " + why);
     std::printf("setting: %s = %s\n", words[1].c_str(), words[2].c_str());
@@ -20,4 +22,4 @@ void Setting(cli::ScriptContext&, const std::vector<std::string>& words) {
 }  // namespace
 
 SCRIBOVA_CLI_ACTION("setting", "setting NAME VALUE  change a plug-in setting (DeleteInk, TextCase, Pen0.Mode, ...)",
-                    Setting);
+                    Setting, CheckSetting);

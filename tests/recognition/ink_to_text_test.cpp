@@ -442,6 +442,21 @@ TEST(SettingAction, RefusesWhatTheSettingsModelRefuses) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
 }
 
+// A setting line with a word too few or too many is found when the script is
+// checked, before anything runs: the save on the line before it never happens.
+TEST(SettingAction, WrongWordCountStopsTheScriptBeforeItRuns) {
+    for (const std::string line : {"setting TextCase", "setting TextCase 1 2", "setting"}) {
+        ScratchDir dir;
+        const auto out = dir / "out.pdf";
+        const HostRun run = RunScript(dir, "open " + FixturePath("blank_pages.pdf").string() + "\nsave " +
+                                               out.string() + "\n" + line + "\n");
+        EXPECT_EQ(run.exitCode, 2) << line << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find("setting: want 'setting NAME VALUE'"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing was run"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << line;
+    }
+}
+
 }  // namespace
 
 namespace {
