@@ -395,8 +395,8 @@ std::vector<std::string> OneEditAway(const std::string& word, const std::string&
 }
 
 // Reads the word again against the dictionary: among the spellings one edit
-// from what Tesseract read (letters only, with the letters the network
-// considered), the one most likely under the network's own output once
+// from what Tesseract read, or two changed letters when the reading is no
+// word at all (letters only, with the letters the network considered), the one most likely under the network's own output once
 // dictionary words and common words get their prior weight. A reading that
 // is already a dictionary word only gives way to a common word: the
 // dictionary holds many rare words that a misread often makes.
@@ -430,6 +430,18 @@ std::string CorrectedWord(const tesseract::TessBaseAPI& api, const std::string& 
     std::string best = original;
     double bestScore = Score(original);
     std::vector<std::string> candidates = OneEditAway(original, letters);
+    if (!originalValid) {
+        // A reading that is no word at all may have two letters wrong.
+        for (size_t i = 0; i < original.size(); ++i)
+            for (size_t j = i + 1; j < original.size(); ++j)
+                for (char a : letters)
+                    for (char b : letters) {
+                        if (a == original[i] || b == original[j]) continue;
+                        std::string two = original;
+                        two[i] = a, two[j] = b;
+                        candidates.push_back(std::move(two));
+                    }
+    }
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const std::string& candidate : candidates) {
