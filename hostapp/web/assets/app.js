@@ -271,11 +271,14 @@ async function fetchPicture(rec, view, clip) {
 async function refresh(rec) {
   if (rec.loading) {
     rec.again = true;
-    return rec.loading;
+    return rec.loading.done;
   }
-  rec.loading = (async () => {
-    // Yield first: rec.loading must be set before the body can finish.
-    await null;
+  // The body starts at once (its request goes out before anything else the
+  // state asks for) and may finish before this assignment: it clears only
+  // its own run.
+  const run = {};
+  rec.loading = run;
+  run.done = (async () => {
     let missed = false;
     do {
       rec.again = false;
@@ -306,7 +309,7 @@ async function refresh(rec) {
         rec.seq = Math.max(rec.seq, damage.seq);
       }
     } while (rec.again && !missed);
-    rec.loading = null;
+    if (rec.loading === run) rec.loading = null;
     // A picture the host could not give now (an alert is up) is asked again.
     if (missed) setTimeout(() => refresh(rec), 200);
     // Live ink the host has drawn now is replaced by its picture.
@@ -317,7 +320,7 @@ async function refresh(rec) {
     drawOverlay(rec);
     document.body.dataset.drawn = String(rec.seq);
   })();
-  return rec.loading;
+  return run.done;
 }
 
 function drawView(model) {
