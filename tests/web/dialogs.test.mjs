@@ -16,6 +16,14 @@ const session = serveForTests(['elstest-5p.pdf']);
 const H = 842;   // the page's height in points
 const shots = () => process.env.SCRIBOVA_SHOTS || session.server.dir;
 const front = (page) => page.locator('#dialogs .dlg').last();
+
+// A picture of the dialog in front (the page may draw it anew meanwhile: the
+// picture is of its place on the screen).
+async function dialogPicture(page, name) {
+  await page.evaluate(() => dialogQueue);
+  const box = await front(page).boundingBox();
+  await page.screenshot({ path: path.join(shots(), name), clip: box });
+}
 const ctl = (page, id) => front(page).locator(`.ctl[data-id="${id}"]`);
 
 async function openDialog(page, button, kind) {
@@ -76,7 +84,7 @@ test('the preferences sheet sets the red pen; Cancel keeps it', async () => {
   await front(page).locator('input[type="color"]').fill('#00a000');
   await front(page).locator('button', { hasText: 'OK' }).click();
   await page.waitForFunction(() => document.querySelectorAll('#dialogs .dlg').length === 1);
-  await page.locator('#dialogs .dlg').screenshot({ path: path.join(shots(), 'dialog-preferences.png') });
+  await dialogPicture(page, 'dialog-preferences.png');
   // Another page of the sheet, then OK.
   await front(page).locator('.dlg-tab[data-page="Highlighters"]').click();
   await page.waitForSelector('#dialogs .dlg-tab.active[data-page="Highlighters"]');
@@ -136,7 +144,7 @@ test('Highlight by Search: terms typed, saved, loaded; highlights shown', async 
   // The chooser closes first; the dialog then puts what the file holds into the edit.
   await page.waitForFunction(() => document.querySelectorAll('#dialogs .dlg').length === 1 &&
     /^polariton\nKeywords/.test(document.querySelector('#dialogs .dlg .ctl[data-id="1048"]').value));
-  await page.locator('#dialogs .dlg').screenshot({ path: path.join(shots(), 'dialog-search.png') });
+  await dialogPicture(page, 'dialog-search.png');
 
   await ctl(page, 1).click();
   // The plug-in reports what it highlighted.
