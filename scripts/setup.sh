@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then
-# configures and builds it in ./build. Called by demo.sh and test.sh.
+# configures and builds it in ./build. Called by demo.sh and test.sh;
+# "--packages-only" stops after the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ PACKAGES=(
   libjemalloc-dev
   libgtest-dev libgmock-dev qpdf poppler-utils python3-fitz
   libcpp-httplib-dev chromium
+  clang libclang-rt-14-dev
 )
 # The browser tests run on Node.js; a machine that has its own node keeps it.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
@@ -33,6 +35,8 @@ fi
 if [ ! -d tests/web/node_modules/playwright-core ]; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
+
+[ "${1:-}" = --packages-only ] && exit 0
 
 BUILD_DIR=${SCRIBOVA_BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${SCRIBOVA_BUILD_TYPE:-RelWithDebInfo} ${SCRIBOVA_CMAKE_ARGS:-} >/dev/null

@@ -1,8 +1,97 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
-set -euo pipefail
+# Sets up, builds and runs every test, in parts, each in a build folder of its own:
+#   release  the whole suite in a Release build (build/)
+#   asan     the whole suite again under AddressSanitizer and
+#            UndefinedBehaviorSanitizer, leak detection on (build-asan/)
+#   tsan     the ink, capture and pen-tool tests under ThreadSanitizer (build-tsan/)
+#   fuzz     a short pass of every fuzz target over its committed corpus
+#            (build-fuzz/, clang; bench/fuzz/run.sh)
+# The first sanitizer report stops the process that made it, so it fails its
+# test. Every part runs even when an earlier one failed, so one run shows all
+# that is wrong; the exit status is non-zero when any part failed. Each part
+# prints how long it took.
+#
+#   SCRIBOVA_TEST_PARTS="release asan"   run only these parts
+#   SCRIBOVA_FUZZ_SECONDS=N              seconds per fuzz target (default 30)
+#   further arguments                    go to every ctest call (e.g. -R Eraser)
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+ROOT=$PWD
+PARTS=${SCRIBOVA_TEST_PARTS:-release asan tsan fuzz}
+JOBS=$(nproc)
 export OMP_THREAD_LIMIT=1
-cd "${SCRIBOVA_BUILD_DIR:-build}"
-ctest --output-on-failure -j"$(nproc)" "$@"
+
+# Sanitizer settings for every process a test starts, the host included.
+# Suppressions cover third-party libraries only (see the files).
+SUPP=$ROOT/scripts/sanitizers
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:exitcode=86:detect_stack_use_after_return=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
+export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$SUPP/tsan.supp:print_suppressions=0"
+
+failed=()
+summary=()
+
+part_wanted() { [[ " $PARTS " == *" $1 "* ]]; }
+
+# run_part NAME COMMAND...: runs, times and records one part.
+run_part() {
+    local name=$1
+    shift
+    echo "=== $name ==="
+    local start=$SECONDS
+    if "$@"; then
+        summary+=("$name: passed in $((SECONDS - start)) s")
+    else
+        summary+=("$name: FAILED after $((SECONDS - start)) s")
+        failed+=("$name")
+    fi
+}
+
+# configure_and_build DIR TARGETS CMAKE-ARGS...: TARGETS is "all" or a list.
+configure_and_build() {
+    local dir=$1 targets=$2
+    shift 2
+    cmake -S . -B "$dir" "$@" >/dev/null || return 1
+    if [ "$targets" = all ]; then
+        cmake --build "$dir" -j"$JOBS"
+    else
+        # shellcheck disable=SC2086
+        cmake --build "$dir" -j"$JOBS" --target $targets
+    fi
+}
+
+# Sanitizer builds: optimised a little (the suite starts the host hundreds of
+# times), line tables only for the reports' stack traces, assertions on.
+SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1")
+
+part_release() {
+    SCRIBOVA_BUILD_TYPE=Release scripts/setup.sh && (cd build && ctest --output-on-failure -j"$JOBS" "$@")
+}
+
+part_asan() {
+    configure_and_build build-asan all "${SANITIZER_FLAGS[@]}" -DSCRIBOVA_SANITIZE=address,undefined &&
+        (cd build-asan && ctest --output-on-failure -j"$JOBS" "$@")
+}
+
+part_tsan() {
+    configure_and_build build-tsan "test_ink test_inking" "${SANITIZER_FLAGS[@]}" -DSCRIBOVA_SANITIZE=thread &&
+        (cd build-tsan && ctest --output-on-failure -j"$JOBS" -L '^(ink|inking)$' "$@")
+}
+
+part_fuzz() {
+    bench/fuzz/run.sh "${SCRIBOVA_FUZZ_SECONDS:-30}"
+}
+
+# Packages first (setup.sh installs only what is missing).
+part_wanted release || scripts/setup.sh --packages-only || exit 1
+for part in release asan tsan fuzz; do
+    part_wanted "$part" && run_part "$part" "part_$part" "$@"
+done
+
+echo "=== summary ==="
+printf '%s\n' "${summary[@]}"
+if ((${#failed[@]})); then
+    echo "failed: ${failed[*]}"
+    exit 1
+fi

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace scribova::test {
@@ -100,6 +102,11 @@ HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<s
     int status = 0;
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // In a sanitizer build the host stops at its first report; a test that
+    // expects the host to fail would otherwise take that stop for the failure
+    // it expected.
+    if (run.err.find("Sanitizer:") != std::string::npos)
+        ADD_FAILURE() << "the host reported a sanitizer finding:\n" << run.err;
     return run;
 }
 
