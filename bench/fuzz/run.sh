@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets and runs each for SECONDS (default 60) over its
+# committed corpus, one after another.
+#
+#   bench/fuzz/run.sh [SECONDS] [TARGET...]     (targets: pdf settings terms script registry)
+#
+# The targets are built with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-fuzz/ (SCRIBOVA_FUZZ_BUILD_DIR). The committed seeds in
+# bench/fuzz/corpus/TARGET are only read; what a run learns goes to
+# build-fuzz/fuzz-corpus/TARGET and is kept for the next run. An input that
+# crashes, leaks, hangs (over 25 s) or takes over 2 GB is written to
+# build-fuzz/fuzz-findings/ and fails the run. A line per target gives its
+# executions and coverage; FUZZ_NICE=19 runs the targets at low priority.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+ROOT=$PWD
+SECONDS_EACH=${1:-60}
+shift $(($# > 0 ? 1 : 0))
+TARGETS=("$@")
+((${#TARGETS[@]})) || TARGETS=(pdf settings terms script registry)
+BUILD=${SCRIBOVA_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
+
+cmake -S . -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+    -DSCRIBOVA_TESTS=OFF -DSCRIBOVA_FUZZ=ON -DSCRIBOVA_SANITIZE=address,undefined >/dev/null || exit 1
+cmake --build "$BUILD" -j"$(nproc)" --target fuzz_targets || exit 1
+
+SUPP=$ROOT/scripts/sanitizers
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
+export OMP_THREAD_LIMIT=1
+mkdir -p "$BUILD/fuzz-findings"
+
+# The PDF target also starts from the repository's small PDFs (fixtures and
+# the sample), linked rather than copied into the corpus.
+FIXTURE_SEEDS=$BUILD/fuzz-seeds/pdf
+rm -rf "$FIXTURE_SEEDS" && mkdir -p "$FIXTURE_SEEDS"
+find "$ROOT/tests/fixtures" "$ROOT/samples" -name '*.pdf' -size -16k -exec ln -sf {} "$FIXTURE_SEEDS/" \;
+
+failed=()
+results=()
+for name in "${TARGETS[@]}"; do
+    exe=$BUILD/bin/fuzz_$name
+    seeds=("$ROOT/bench/fuzz/corpus/$name")
+    [ "$name" = pdf ] && seeds+=("$FIXTURE_SEEDS")
+    learned=$BUILD/fuzz-corpus/$name
+    log=$BUILD/fuzz-findings/$name.log
+    mkdir -p "$learned"
+    echo "--- fuzz_$name for $SECONDS_EACH s"
+    # -close_fd_mask=3: the targets' own output (MuPDF warnings) is dropped;
+    # the fuzzer's and the sanitizers' reports still show.
+    nice -n "${FUZZ_NICE:-0}" "$exe" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2048 \
+        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-findings/$name-" \
+        "$learned" "${seeds[@]}" >"$log" 2>&1
+    rc=$?
+    execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
+    results+=("fuzz_$name: ${execs:-?} executions, ${cov:-cov: ?}, $(ls "$learned" | wc -l) corpus inputs, exit $rc")
+    if ((rc != 0)); then
+        failed+=("$name")
+        tail -60 "$log"
+    fi
+done
+printf '%s\n' "${results[@]}"
+if ((${#failed[@]})); then
+    echo "fuzz findings in: ${failed[*]} (inputs and logs in $BUILD/fuzz-findings)"
+    exit 1
+fi
