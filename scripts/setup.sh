@@ -13,7 +13,7 @@ PACKAGES=(
   libjemalloc-dev
   libgtest-dev libgmock-dev qpdf poppler-utils python3-fitz
   libcpp-httplib-dev chromium
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev zlib1g-dev
 )
 # The browser tests run on Node.js; a machine that has its own node keeps it.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
@@ -39,5 +39,5 @@ fi
 [ "${1:-}" = --packages-only ] && exit 0
 
 BUILD_DIR=${SCRIBOVA_BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${SCRIBOVA_BUILD_TYPE:-RelWithDebInfo} ${SCRIBOVA_CMAKE_ARGS:-} >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${SCRIBOVA_BUILD_TYPE:-Release} ${SCRIBOVA_CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"

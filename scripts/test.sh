@@ -2,10 +2,10 @@
 # Sets up, builds and runs every test, in parts, each in a build folder of its own:
 #   release  the whole suite in a Release build (build/)
 #   asan     the whole suite again under AddressSanitizer and
-#            UndefinedBehaviorSanitizer, leak detection on (build-asan/)
+#            UndefinedBehaviorSanitizer, leak detection on (build-asan/, clang)
 #   tsan     the ink, capture and pen-tool tests under ThreadSanitizer (build-tsan/)
 #   fuzz     a short pass of every fuzz target over its committed corpus
-#            (build-fuzz/, clang; bench/fuzz/run.sh)
+#            (bench/fuzz/run.sh, in build-asan/)
 # The first sanitizer report stops the process that made it, so it fails its
 # test. Every part runs even when an earlier one failed, so one run shows all
 # that is wrong; the exit status is non-zero when any part failed. Each part
@@ -48,34 +48,22 @@ run_part() {
     fi
 }
 
-# configure_and_build DIR TARGETS CMAKE-ARGS...: TARGETS is "all" or a list.
-configure_and_build() {
-    local dir=$1 targets=$2
-    shift 2
-    cmake -S . -B "$dir" "$@" >/dev/null || return 1
-    if [ "$targets" = all ]; then
-        cmake --build "$dir" -j"$JOBS"
-    else
-        # shellcheck disable=SC2086
-        cmake --build "$dir" -j"$JOBS" --target $targets
-    fi
-}
-
-# Sanitizer builds: optimised a little (the suite starts the host hundreds of
-# times), line tables only for the reports' stack traces, assertions on.
-SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1")
-
 part_release() {
-    SCRIBOVA_BUILD_TYPE=Release scripts/setup.sh && (cd build && ctest --output-on-failure -j"$JOBS" "$@")
+    scripts/setup.sh && (cd build && ctest --output-on-failure -j"$JOBS" "$@")
 }
 
 part_asan() {
-    configure_and_build build-asan all "${SANITIZER_FLAGS[@]}" -DSCRIBOVA_SANITIZE=address,undefined &&
+    scripts/sanitizers/configure-asan.sh build-asan && cmake --build build-asan -j"$JOBS" &&
         (cd build-asan && ctest --output-on-failure -j"$JOBS" "$@")
 }
 
+# Only what the ink and inking tests need is built (they start the host, so
+# it and the plug-in are built too). Optimised a little, line tables only
+# for the reports' stack traces, assertions on.
 part_tsan() {
-    configure_and_build build-tsan "test_ink test_inking" "${SANITIZER_FLAGS[@]}" -DSCRIBOVA_SANITIZE=thread &&
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+        -DSCRIBOVA_SANITIZE=thread >/dev/null &&
+        cmake --build build-tsan -j"$JOBS" --target test_ink test_inking &&
         (cd build-tsan && ctest --output-on-failure -j"$JOBS" -L '^(ink|inking)$' "$@")
 }
 

@@ -2,8 +2,12 @@
 // the host's cabinet reader, then the plug-in's settings and pen table
 // loaded from its "Inking" cabinet, saved back and written out, and the
 // written file read once more.
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "plugin/host/calls.h"
@@ -20,6 +24,20 @@ void Destroy(ASCab cab) {
     }
 }
 
+// A mutated file almost never keeps its checksum right, and the reader
+// stops at a wrong one. The input is sealed as the writer would (CRC-32 of
+// what lies between the signature and the last four bytes, stored low byte
+// first), so that the fuzzer reaches what comes after the check.
+std::vector<std::uint8_t> Sealed(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kSignature = 8;
+    std::vector<std::uint8_t> bytes(data, data + size);
+    if (bytes.size() < kSignature + 4) return bytes;
+    const std::size_t bodyEnd = bytes.size() - 4;
+    const uLong crc = crc32(0L, bytes.data() + kSignature, static_cast<uInt>(bodyEnd - kSignature));
+    for (int i = 0; i < 4; ++i) bytes[bodyEnd + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -29,7 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     scribova::ResetToInitialSettings();
-    const std::filesystem::path file = scribova::fuzz::WriteInput("settings.txt", data, size);
+    const std::vector<std::uint8_t> sealed = Sealed(data, size);
+    const std::filesystem::path file = scribova::fuzz::WriteInput("settings.txt", sealed.data(), sealed.size());
     ASCab cab = scribova::ReadSettingsFile(file.string());
     if (cab == nullptr) return 0;
     ASCab written = nullptr;

@@ -5,12 +5,13 @@
 #   bench/fuzz/run.sh [SECONDS] [TARGET...]     (targets: pdf settings terms script registry)
 #
 # The targets are built with clang, AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-fuzz/ (SCRIBOVA_FUZZ_BUILD_DIR). The committed seeds in
-# bench/fuzz/corpus/TARGET are only read; what a run learns goes to
-# build-fuzz/fuzz-corpus/TARGET and is kept for the next run. An input that
-# crashes, leaks, hangs (over 25 s) or takes over 2 GB is written to
-# build-fuzz/fuzz-findings/ and fails the run. A line per target gives its
-# executions and coverage; FUZZ_NICE=19 runs the targets at low priority.
+# in build-asan/ (SCRIBOVA_FUZZ_BUILD_DIR), the build the test command's
+# sanitizer run uses. The committed seeds in bench/fuzz/corpus/TARGET are
+# only read; what a run learns goes to build-asan/fuzz-corpus/TARGET and is
+# kept for the next run. An input that crashes, leaks, hangs (over 25 s) or
+# takes over 2 GB is written to build-asan/fuzz-findings/ and fails the run.
+# A line per target gives its executions and coverage; FUZZ_NICE=19 runs the
+# targets at low priority.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
@@ -18,11 +19,9 @@ SECONDS_EACH=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 TARGETS=("$@")
 ((${#TARGETS[@]})) || TARGETS=(pdf settings terms script registry)
-BUILD=${SCRIBOVA_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
+BUILD=${SCRIBOVA_FUZZ_BUILD_DIR:-$ROOT/build-asan}
 
-cmake -S . -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-    -DSCRIBOVA_TESTS=OFF -DSCRIBOVA_FUZZ=ON -DSCRIBOVA_SANITIZE=address,undefined >/dev/null || exit 1
+scripts/sanitizers/configure-asan.sh "$BUILD" || exit 1
 cmake --build "$BUILD" -j"$(nproc)" --target fuzz_targets || exit 1
 
 SUPP=$ROOT/scripts/sanitizers

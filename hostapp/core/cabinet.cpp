@@ -258,13 +258,7 @@ ASCab DeserializeCab(const std::vector<std::uint8_t>& bytes) {
     const size_t bodyEnd = bytes.size() - 4;
     Reader crcReader{bytes.data() + bodyEnd, 4};
     const auto stored = static_cast<std::uint32_t>(crcReader.Get(4));
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (Crc32(bytes.data() + sizeof kSignature, bodyEnd - sizeof kSignature) != stored) ASRaise(fileErrBadFormat);
-#else
-    // A fuzzer cannot keep a checksum right while it mutates; what follows
-    // the check is what it is to reach.
-    (void)stored;
-#endif
     PlainCab plain;
     try {
         Reader r{bytes.data() + sizeof kSignature, bodyEnd - sizeof kSignature};

@@ -47,8 +47,6 @@ struct FactoidMeaning {
     std::vector<const char*> patterns;
 };
 
-const char kDigits[] = "0123456789";
-
 const std::vector<FactoidMeaning>& Factoids() {
     static const std::vector<FactoidMeaning> table = {
         {"DEFAULT", true, "", {}},

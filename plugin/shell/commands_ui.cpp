@@ -25,7 +25,7 @@ namespace scribova {
 namespace {
 
 // Pen ids and other small numbers travel as client data.
-constexpr void* Data(std::intptr_t value) { return reinterpret_cast<void*>(value); }
+void* Data(std::intptr_t value) { return reinterpret_cast<void*>(value); }
 // The client data of buttons whose handlers ignore it: the string shown.
 void* TextData(const char* text) { return const_cast<char*>(text); }
 
