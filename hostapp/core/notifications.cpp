@@ -63,9 +63,13 @@ void SendNotification(ASUns32 selector) {
     ForEachHandler(selector, [](const Registration& r) { Invoke<NotifyAppProc>(r.proc, r.clientData); });
 }
 
-void SendNotification(ASUns32 selector, void* subject) {
-    using SubjectProc = void (*)(void* subject, void* clientData);
-    ForEachHandler(selector, [&](const Registration& r) { Invoke<SubjectProc>(r.proc, subject, r.clientData); });
+template <typename Proc, typename Subject>
+void SendAbout(ASUns32 selector, Subject subject) {
+    ForEachHandler(selector, [&](const Registration& r) { Invoke<Proc>(r.proc, subject, r.clientData); });
 }
+
+void SendNotification(ASUns32 selector, AVDoc subject) { SendAbout<NotifyAVDocProc>(selector, subject); }
+void SendNotification(ASUns32 selector, AVPageView subject) { SendAbout<NotifyPageViewProc>(selector, subject); }
+void SendNotification(ASUns32 selector, PDDoc subject) { SendAbout<NotifyPDDocProc>(selector, subject); }
 
 }  // namespace hostapp

@@ -19,8 +19,11 @@ std::map<ASUns32, int> NotificationCounts();
 
 // Sends a notification whose handlers take no argument but their client data.
 void SendNotification(ASUns32 selector);
-// Sends a notification whose handlers take one handle (AVDoc, AVPageView or
-// PDDoc, as the selector says) before their client data.
-void SendNotification(ASUns32 selector, void* subject);
+// Send a notification whose handlers take one handle before their client
+// data; the selector says which (sdk/callbacks.h). Each handler is called
+// through its own procedure type.
+void SendNotification(ASUns32 selector, AVDoc subject);
+void SendNotification(ASUns32 selector, AVPageView subject);
+void SendNotification(ASUns32 selector, PDDoc subject);
 
 }  // namespace hostapp

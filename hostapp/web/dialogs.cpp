@@ -97,7 +97,7 @@ void DialogFront::Routes(httplib::Server& server) {
         };
     };
     // Any action of the set but "file": the browser names no path.
-    server.Post("/api/dialog", [this, inDialog](const Request& req, Response& res) {
+    server.Post("/api/dialog", [inDialog](const Request& req, Response& res) {
         std::string error;
         std::optional<ui::UserAction> action;
         try {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/com/com.h"
 #include "platform/win/resources.h"
 #include "platform/win/system.h"
 #include "run_host.h"
@@ -74,12 +75,12 @@ TEST_F(PluginModule, SelfRegistrationHasNoClassesAndAnEmptyTypeLibrary) {
     auto registerServer = Symbol<Result (*)()>("DllRegisterServer");
     auto unregisterServer = Symbol<Result (*)()>("DllUnregisterServer");
     auto canUnload = Symbol<Result (*)()>("DllCanUnloadNow");
-    auto getClassObject = Symbol<Result (*)(const void*, const void*, void**)>("DllGetClassObject");
+    auto getClassObject = Symbol<win::HRESULT (*)(win::REFCLSID, win::REFIID, void**)>("DllGetClassObject");
     ASSERT_TRUE(registerServer && unregisterServer && canUnload && getClassObject);
     EXPECT_EQ(registerServer(), 0);
     EXPECT_EQ(unregisterServer(), 0);
     EXPECT_EQ(canUnload(), 0);
-    const unsigned char anyId[16] = {1};
+    const win::GUID anyId{1, 0, 0, {}};
     void* object = &object;
     EXPECT_EQ(static_cast<std::uint32_t>(getClassObject(anyId, anyId, &object)), 0x80040111u);
     EXPECT_EQ(object, nullptr);

@@ -44,13 +44,22 @@ export async function startServer(files, dir = scratch()) {
     child.on('exit', (code) => reject(new Error(`serve exited ${code}: ${stderr}`)));
   });
   const u = new URL(url);
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  let stopping = false;
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => {
+    // A host that dies under a test (a crash, a sanitizer stop) says why here,
+    // instead of leaving the test to time out without a word.
+    if (!stopping) console.error(`scribova-host serve exited early (${code ?? signal}):\n${stderr}`);
+    resolve({ code, signal });
+  }));
   return {
     child, url, dir, files: copies, origin: u.origin, token: u.searchParams.get('token'), port: Number(u.port),
     stderr: () => stderr, exited,
     async stop() {
+      stopping = true;
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGINT');
-      return exited;
+      const result = await exited;
+      if (stderr.includes('Sanitizer')) throw new Error(`the host reported a sanitizer finding:\n${stderr}`);
+      return result;
     },
   };
 }
