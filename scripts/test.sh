@@ -68,7 +68,7 @@ part_tsan() {
 }
 
 part_fuzz() {
-    bench/fuzz/run.sh "${SCRIBOVA_FUZZ_SECONDS:-30}"
+    FUZZ_SEED=1 bench/fuzz/run.sh "${SCRIBOVA_FUZZ_SECONDS:-30}"
 }
 
 # Packages first (setup.sh installs only what is missing).

@@ -11,7 +11,8 @@
 # kept for the next run. An input that crashes, leaks, hangs (over 25 s) or
 # takes over 2 GB is written to build-asan/fuzz-findings/ and fails the run.
 # A line per target gives its executions and coverage; FUZZ_NICE=19 runs the
-# targets at low priority.
+# targets at low priority; FUZZ_SEED=N makes a run repeatable (the test
+# command's short pass uses one).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
@@ -50,7 +51,7 @@ for name in "${TARGETS[@]}"; do
     # -close_fd_mask=3: the targets' own output (MuPDF warnings) is dropped;
     # the fuzzer's and the sanitizers' reports still show.
     nice -n "${FUZZ_NICE:-0}" "$exe" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2048 \
-        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-findings/$name-" \
+        ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-findings/$name-" \
         "$learned" "${seeds[@]}" >"$log" 2>&1
     rc=$?
     execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
