@@ -286,6 +286,8 @@ void ParseContent(PDEContentRec_& content, const std::string& bytes, pdf_obj* re
             // Dictionary entries until ID, then raw data until EI.
             for (;;) {
                 Lexed k = lexer.Next();
+                // An entry's value may be a dictionary (DecodeParms): not kept.
+                pdf_drop_obj(Ctx(), k.dict);
                 if (k.tok == PDF_TOK_EOF || k.tok == PDF_TOK_ERROR) break;
                 if (k.tok == PDF_TOK_KEYWORD && k.text == "ID") {
                     size_t end = 0;

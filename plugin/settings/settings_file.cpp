@@ -234,9 +234,13 @@ void LoadStringList(ASCab cab, const char* key, std::vector<std::string>& list) 
     if (items == nullptr) return;
     const ASInt32 count = ASCabGetInt(items, kNumItemsKey, 0);
     // Every item is an entry beside "NumItems": once that many are found, a
-    // damaged count cannot keep the loop going.
+    // damaged count cannot keep the loop going. Nor can entries with other
+    // names: past as many missing indexes as there are entries, no item
+    // can follow that a sound file would hold.
     const ASInt32 stored = ASCabNumEntries(items) - 1;
-    for (ASInt32 index = 0; index < count && static_cast<ASInt32>(list.size()) < stored; ++index) {
+    for (ASInt32 index = 0; index < count && static_cast<ASInt32>(list.size()) < stored &&
+                            index - static_cast<ASInt32>(list.size()) <= stored;
+         ++index) {
         ASText text = ASCabGetText(items, std::to_string(index).c_str());
         if (text == nullptr) continue;
         const char* value = ASTextGetScriptText(text, kTextScript);

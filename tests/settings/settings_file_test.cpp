@@ -315,6 +315,7 @@ TEST(SettingsFile, AHugeWordCountWithFewItemsLoadsWhatIsThere) {
     ASCab words = PutCab(inking, "WordList", NewCab());
     PutInt(words, "NumItems", 0x7FFFFFFF);
     PutText(words, "0", u"alpha");
+    PutText(words, "not an index", u"beta");   // an entry no index reaches: the count alone must not keep the loop going
     WriteCabFile(SettingsFile(dir), stored.get());
 
     Cab file;
