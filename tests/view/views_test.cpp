@@ -33,12 +33,20 @@ std::vector<Seen>& Log() {
     static std::vector<Seen> log;
     return log;
 }
-void OnSubject(void* subject, void* clientData) {
+// The host calls each handler through the procedure type its selector has.
+template <typename Subject>
+void OnSubject(Subject subject, void* clientData) {
     Log().push_back({static_cast<ASUns32>(reinterpret_cast<std::uintptr_t>(clientData)), subject});
 }
 
+ASGenericProc HandlerFor(ASUns32 selector) {
+    if (selector == kNotifyAVDocWillClose) return ToGenericProc(&OnSubject<AVDoc>);
+    if (selector == kNotifyPDDocWillSave || selector == kNotifyPDDocWillClose) return ToGenericProc(&OnSubject<PDDoc>);
+    return ToGenericProc(&OnSubject<AVPageView>);
+}
+
 void Listen(ASUns32 selector) {
-    ASCallback cb = hostapp::CreateCallback(nullptr, ToGenericProc(&OnSubject));
+    ASCallback cb = hostapp::CreateCallback(nullptr, HandlerFor(selector));
     hostapp::RegisterNotification(selector, nullptr, cb, reinterpret_cast<void*>(std::uintptr_t{selector}));
 }
 
