@@ -1001,6 +1001,7 @@ void WritePageContent(PDPageRec_& page, PDEContentRec_& content) {
     pdf_drop_obj(ctx, content.resources);
     content.resources = pdf_keep_obj(ctx, resources);
     MarkChanged(doc);
+    ++doc.pageWideChanges;
 }
 
 }  // namespace hostapp::pdf

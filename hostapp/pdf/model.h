@@ -55,6 +55,10 @@ struct PDDocRec_ {
     bool needsSave = false;
     unsigned generation = 0;           // counts changes, so views know when to measure pages again
     unsigned flagChanges = 0;          // of those, the ones that only set the needs-save flag (nothing drawn changed)
+    // Of those, changes that may reach past what their writer invalidated (a
+    // page's content rewritten, an annotation taken off a page): views redraw
+    // the whole of the pages they show.
+    unsigned pageWideChanges = 0;
     bool repaired = false;
     bool ownerUnlocked = false;        // opened with the owner password: every permission
     bool savedOnce = false;            // saved before: later saves are full ones

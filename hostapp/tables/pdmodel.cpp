@@ -309,6 +309,7 @@ void PDPageRemoveAnnot(PDPage page, ASInt32 index) {
     });
     if (!inRange) ASRaise(genErrBadParm);
     MarkChanged(*p.doc);
+    ++p.doc->pageWideChanges;
 }
 
 PDAnnot PDPageCreateAnnot(PDPage page, ASAtom subtype, const ASFixedRect* rect) {
@@ -492,6 +493,10 @@ void PDAnnotNotifyDidChange(PDAnnot annot, ASAtom, ASErrorCode error) {
     if (error == genErrNoError) MarkNeedsAppearance(a);
 }
 
-void PDPageNotifyContentsDidChange(PDPage page) { MarkChanged(*CheckPage(page).doc); }
+void PDPageNotifyContentsDidChange(PDPage page) {
+    PDDocRec_& doc = *CheckPage(page).doc;
+    MarkChanged(doc);
+    ++doc.pageWideChanges;
+}
 
 }  // namespace hostimpl

@@ -134,13 +134,14 @@ bool Hub::RunDialogLoop(const std::function<bool()>& ended, const std::function<
     return !stopped;
 }
 
-void Hub::RunUiLoop(const std::function<std::string()>& publish) {
+void Hub::RunUiLoop(const std::function<std::string()>& publish, const std::function<void()>& first) {
     {
         const std::string model = publish();
         std::lock_guard lock(mutex_);
         model_ = model;
         Bump();
     }
+    if (first) first();
     for (;;) {
         std::shared_ptr<Pending> pending;
         {

@@ -68,8 +68,9 @@ public:
     bool Answer(int id, const std::string& answer);
 
     // The UI thread. Runs tasks until Stop; publish builds the model's state
-    // after each task.
-    void RunUiLoop(const std::function<std::string()>& publish);
+    // after each task. first runs once, after the first state is published
+    // and before any task (requests that come meanwhile wait for it).
+    void RunUiLoop(const std::function<std::string()>& publish, const std::function<void()>& first = {});
     // Shows a modal and waits for its answer; on stopping, answers the
     // cautious answer (the last one offered).
     std::string Ask(Modal modal);

@@ -104,11 +104,17 @@ win::HCURSOR ModelState::Cursor(int number) const {
     return it == cursors_.end() ? nullptr : it->second;
 }
 
+unsigned ModelState::ContentGeneration(PDDoc handle) {
+    const PDDocRec_& doc = hostapp::pdf::CheckDoc(handle);
+    return doc.generation - doc.flagChanges;
+}
+
 void ModelState::AddDamage(int id, AVPageView pv, int page, double x0, double y0, double x1, double y1) {
     const view::DeviceBox box = view::PageDeviceBox(pv, page);
     const double left = std::max(x0, box.x), top = std::max(y0, box.y);
     const double right = std::min(x1, box.x + box.width), bottom = std::min(y1, box.y + box.height);
     if (right <= left || bottom <= top) return;
+    pictures_.ForgetPage(id, page);
     damage_.push_back(Damage{++damageSeq_, id, page, static_cast<int>(std::floor(left - box.x)) - 1,
                              static_cast<int>(std::floor(top - box.y)) - 1, static_cast<int>(std::ceil(right - box.x)) + 1,
                              static_cast<int>(std::ceil(bottom - box.y)) + 1});
@@ -117,14 +123,15 @@ void ModelState::AddDamage(int id, AVPageView pv, int page, double x0, double y0
 
 // New entries of the page view's invalidation list become damage of the
 // visible pages they touch. A change of what the document draws that came
-// without an invalidation damages every visible page, so no picture stays
-// stale; setting the needs-save flag alone (pooled ink) changes no picture.
+// without an invalidation, and any change that may reach past what was
+// invalidated (a page's content rewritten, an annotation removed), damages every
+// visible page, so no picture stays stale; setting the needs-save flag alone
+// (pooled ink) changes no picture.
 void ModelState::CollectDamage(AVDoc handle, int id) {
     AVDocRec_& rec = view::CheckView(handle);
     AVPageView pv = rec.pageView.get();
     Seen& seen = seen_[id];
-    const PDDocRec_& doc = hostapp::pdf::CheckDoc(rec.doc);
-    const unsigned generation = doc.generation - doc.flagChanges;
+    const unsigned generation = ContentGeneration(rec.doc);
     const int first = view::FirstVisiblePage(pv), last = view::LastVisiblePage(pv);
     bool invalidated = false;
     if (seen.invalidations > pv->invalidated.size()) seen.invalidations = 0;
@@ -134,10 +141,15 @@ void ModelState::CollectDamage(AVDoc handle, int id) {
         invalidated = true;
     }
     seen.invalidations = pv->invalidated.size();
-    if (generation != seen.generation && !invalidated) {
+    // A page's content rewritten or an annotation taken off may have changed
+    // more than the part its writer invalidated (the eraser takes out whole
+    // paths and highlights it only touched).
+    const unsigned pageWideChanges = hostapp::pdf::CheckDoc(rec.doc).pageWideChanges;
+    if ((generation != seen.generation && !invalidated) || pageWideChanges != seen.pageWideChanges) {
         for (int page = first; page <= last; ++page) AddDamage(id, pv, page, -1e9, -1e9, 1e9, 1e9);
     }
     seen.generation = generation;
+    seen.pageWideChanges = pageWideChanges;
 }
 
 std::string ModelState::DocsJson() {
@@ -146,6 +158,7 @@ std::string ModelState::DocsJson() {
     for (auto it = ids_.begin(); it != ids_.end();) {
         if (std::find(open.begin(), open.end(), it->first) == open.end()) {
             seen_.erase(it->second);
+            pictures_.ForgetDoc(it->second);
             it = ids_.erase(it);
         } else {
             ++it;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapp/web/picture_cache.h"
 #include "platform/win/types.h"
 #include "sdk/types.h"
 
@@ -27,6 +28,13 @@ public:
     // Looks for new invalidations and changes; then the model as JSON.
     std::string Publish();
 
+    // Page pictures rendered before; pages the host invalidated and documents
+    // closed are dropped from it as the model is published.
+    PictureCache& Pictures() { return pictures_; }
+    // What the document draws has changed when this has (its needs-save flag
+    // alone does not count).
+    static unsigned ContentGeneration(PDDoc doc);
+
     // Handles of the bitmaps and cursors the model names, by resource number.
     AVIcon Bitmap(int number) const;
     win::HCURSOR Cursor(int number) const;
@@ -41,6 +49,7 @@ private:
     struct Seen {
         size_t invalidations = 0;   // entries of the page view's list already read
         unsigned generation = 0;
+        unsigned pageWideChanges = 0;
     };
     void CollectDamage(AVDoc view, int id);
     void AddDamage(int id, AVPageView pv, int page, double x0, double y0, double x1, double y1);
@@ -59,6 +68,7 @@ private:
     std::vector<Damage> damage_;    // the newest, oldest first
     std::map<int, AVIcon> bitmaps_;
     std::map<int, win::HCURSOR> cursors_;
+    PictureCache pictures_;
 };
 
 }  // namespace web

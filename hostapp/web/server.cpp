@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -37,6 +39,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/win/resources.h"
 #include "platform/win/system.h"
+#include "sdk/except.h"
 
 extern char** environ;
 
@@ -133,6 +136,14 @@ public:
     void Routes(httplib::Server& server);
     ModelState& Model() { return model_; }
     void ResetStroke() { stroke_ = Stroke{}; }
+    // UI thread: renders the pictures of the pages the active view shows
+    // that are not rendered yet, so that they are ready when asked for.
+    void RenderShownPages();
+    // UI thread, after each publish: notes which page pictures the browser
+    // will ask for first. Any thread: those as <img> elements, for the page
+    // itself to load while its scripts load.
+    void NoteFirstPictures();
+    std::string FirstPictures();
 
 private:
     AVDoc ActiveView(int id);
@@ -141,6 +152,7 @@ private:
     Reply Select(const httplib::Request& req);
     Reply ChangeView(const httplib::Request& req);
     Reply PagePicture(const httplib::Request& req);
+    std::string WholePagePng(int id, PDDoc doc, int page, double zoom, int rotation);
     Reply Download(int id);
     Reply Upload(const httplib::Request& req);
 
@@ -150,6 +162,8 @@ private:
     fs::path uploads_;
     int uploadCount_ = 0;
     std::map<int, std::string> bitmapPngs_;
+    std::mutex firstMutex_;
+    std::string firstPictures_;
 };
 
 // The view with this id, made the active one (what the user acts on).
@@ -279,14 +293,59 @@ Reply Frontend::PagePicture(const httplib::Request& req) {
     const int page = IntParam(req, "page", 0, 1 << 30);
     if (std::fabs(DoubleParam(req, "zoom", 0.01, 64) - pv.zoom) > 1e-9 || IntParam(req, "rotation", 0, 270) != pv.rotation)
         throw HttpError{409, "the view has changed"};
-    hostapp::pdf::PixelBox clip{-1000000, -1000000, 1000000, 1000000};
-    if (req.has_param("x0")) {
-        clip = {IntParam(req, "x0", -1000000, 1000000), IntParam(req, "y0", -1000000, 1000000),
-                IntParam(req, "x1", -1000000, 1000000), IntParam(req, "y1", -1000000, 1000000)};
+    if (!req.has_param("x0")) return Picture(WholePagePng(model_.IdOf(v), rec.doc, page, pv.zoom, pv.rotation));
+    const hostapp::pdf::PixelBox clip{IntParam(req, "x0", -1000000, 1000000), IntParam(req, "y0", -1000000, 1000000),
+                                      IntParam(req, "x1", -1000000, 1000000), IntParam(req, "y1", -1000000, 1000000)};
+    return Picture(hostapp::pdf::RenderPagePng(rec.doc, page, pv.zoom, pv.rotation, clip));
+}
+
+std::string Frontend::WholePagePng(int id, PDDoc doc, int page, double zoom, int rotation) {
+    const PictureKey key{id, page, zoom, rotation, ModelState::ContentGeneration(doc)};
+    if (const std::string* png = model_.Pictures().Find(key)) return *png;
+    const hostapp::pdf::PixelBox all{-1000000, -1000000, 1000000, 1000000};
+    std::string png = hostapp::pdf::RenderPagePng(doc, page, zoom, rotation, all);
+    model_.Pictures().Store(key, png);
+    return png;
+}
+
+void Frontend::RenderShownPages() {
+    AVDoc v = hostapp::ActiveDocView();
+    if (v == nullptr) return;
+    AVDocRec_& rec = view::CheckView(v);
+    AVPageView pv = rec.pageView.get();
+    const int first = view::FirstVisiblePage(pv), last = view::LastVisiblePage(pv);
+    for (int page = first; page <= last; ++page) {
+        // A page that fails to render fails again when asked for, and says why then.
+        try {
+            WholePagePng(model_.IdOf(v), rec.doc, page, pv->zoom, pv->rotation);
+        } catch (const sdk::HostError&) {
+        } catch (const std::exception&) {
+        }
     }
-    Reply reply{200, hostapp::pdf::RenderPagePng(rec.doc, page, pv.zoom, pv.rotation, clip), "image/png"};
-    reply.changes = false;
-    return reply;
+}
+
+void Frontend::NoteFirstPictures() {
+    std::string tags;
+    if (AVDoc v = hostapp::ActiveDocView()) {
+        AVPageViewRec_& pv = *view::CheckView(v).pageView;
+        char zoom[32];
+        std::snprintf(zoom, sizeof zoom, "%.17g", pv.zoom);
+        const std::string doc = std::to_string(model_.IdOf(v)), rotation = std::to_string(pv.rotation);
+        const int first = view::FirstVisiblePage(&pv), last = view::LastVisiblePage(&pv);
+        for (int page = first; page <= last; ++page) {
+            const std::string n = std::to_string(page);
+            tags += "<img class=\"first-picture\" hidden alt=\"\" data-doc=\"" + doc + "\" data-page=\"" + n +
+                    "\" data-zoom=\"" + zoom + "\" data-rotation=\"" + rotation + "\" src=\"/api/page?doc=" + doc +
+                    "&amp;page=" + n + "&amp;zoom=" + zoom + "&amp;rotation=" + rotation + "\">\n";
+        }
+    }
+    std::lock_guard lock(firstMutex_);
+    firstPictures_ = std::move(tags);
+}
+
+std::string Frontend::FirstPictures() {
+    std::lock_guard lock(firstMutex_);
+    return firstPictures_;
 }
 
 Reply Frontend::Download(int id) {
@@ -508,6 +567,16 @@ void LaunchBrowser(const std::string& url) {
         std::fprintf(stderr, "scribova-host: could not launch a browser (xdg-open); open the address yourself\n");
 }
 
+// Replies go over the loopback only: compressing them saves nothing and
+// costs much (cpp-httplib compresses text and JSON with brotli at its
+// slowest quality when the browser accepts it: 25-40 ms for the model's
+// state, on every reply). The library has no switch for its server, so the
+// request's Accept-Encoding is dropped before the handlers run; the request
+// object belongs to the server's connection loop and is not const there.
+void SendUncompressed(const httplib::Request& req) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+}
+
 void Guard(httplib::Server& server, const std::string& token, int port) {
     const std::string hosts[] = {"127.0.0.1:" + std::to_string(port), "localhost:" + std::to_string(port)};
     server.set_pre_routing_handler([token, hosts](const httplib::Request& req, httplib::Response& res) {
@@ -526,6 +595,7 @@ void Guard(httplib::Server& server, const std::string& token, int port) {
         if (inUrl) res.set_header("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
         const size_t limit = req.path == "/api/open" ? kMaxUpload : kMaxActionBody;
         if (req.body.size() > limit) return refuse(413, "request body too large");
+        SendUncompressed(req);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
@@ -544,7 +614,28 @@ void Guard(httplib::Server& server, const std::string& token, int port) {
     });
 }
 
-void ServeAssets(httplib::Server& server) {
+// The page with the model's state and its first pictures in it: the browser
+// asks for the pictures while it loads the scripts, and the scripts start
+// from that state without asking for it.
+std::string IndexPage(const std::string& state, const std::string& pictures) {
+    const Asset* index = FindAsset("/index.html");
+    std::string page(index->body);
+    const std::string marker = "<!-- first state -->";
+    const size_t at = page.find(marker);
+    if (at == std::string::npos) return page;
+    // Inside a script element nothing may close it: no '<' is left (JSON has
+    // them only inside strings, where \u003c stands for one).
+    std::string json;
+    json.reserve(state.size());
+    for (char c : state) {
+        if (c == '<') json += "\\u003c";
+        else json += c;
+    }
+    page.replace(at, marker.size(), pictures + "<script type=\"application/json\" id=\"first-state\">" + json + "</script>");
+    return page;
+}
+
+void ServeAssets(httplib::Server& server, std::function<std::string()> index) {
     auto asset = [](const httplib::Request& req, httplib::Response& res) {
         const Asset* a = FindAsset(req.path);
         if (a == nullptr) {
@@ -553,7 +644,11 @@ void ServeAssets(httplib::Server& server) {
         }
         res.set_content(std::string(a->body), std::string(a->contentType).c_str());
     };
-    server.Get("/", asset);
+    auto page = [index](const httplib::Request&, httplib::Response& res) {
+        res.set_content(index(), "text/html; charset=utf-8");
+    };
+    server.Get("/", page);
+    server.Get("/index.html", page);
     server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get(R"(/[a-z_]+\.(html|js|css|svg))", asset);
 }
@@ -615,7 +710,7 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     }
     const std::string token = options.token.empty() ? RandomToken() : options.token;
     Guard(server, token, port);
-    ServeAssets(server);
+    ServeAssets(server, [&hub, &frontend] { return IndexPage(hub.State(), frontend.FirstPictures()); });
     frontend.Routes(server);
     dialogs.Routes(server);
 
@@ -637,10 +732,14 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     });
     gAsking = true;
     dialogs.Install();
-    hub.RunUiLoop([&frontend, &dialogs] {
-        dialogs.OfferDownloads();
-        return frontend.Model().Publish();
-    });
+    hub.RunUiLoop(
+        [&frontend, &dialogs] {
+            dialogs.OfferDownloads();
+            std::string model = frontend.Model().Publish();
+            frontend.NoteFirstPictures();
+            return model;
+        },
+        [&frontend] { frontend.RenderShownPages(); });
     gAsking = false;
     server.stop();
     http.join();

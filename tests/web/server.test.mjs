@@ -58,6 +58,10 @@ test('requests without the token, for another host or from another site are refu
   const r = await request(server, { token: null, path: `/?token=${server.token}` });
   assert.equal(r.status, 200);
   assert.match(String(r.headers['set-cookie']), /scribova_token=[0-9a-f]{64}; Path=\/; HttpOnly; SameSite=Strict/);
+  // Replies go over the loopback as they are: compressing them costs more than it saves there.
+  const plain = await request(server, { path: '/api/state', headers: { 'Accept-Encoding': 'gzip, deflate, br' } });
+  assert.equal(plain.status, 200);
+  assert.equal(plain.headers['content-encoding'], undefined);
 });
 
 test('bad requests are refused with a clear status and change nothing', async () => {

@@ -253,7 +253,47 @@ function pageRecord(view, p) {
   return rec;
 }
 
+// The page came with <img> elements of the pictures it shows first, which
+// the browser loaded along with the scripts: one that shows this page at
+// this view is used (once) instead of asking again.
+function findFirstPicture(rec, view) {
+  return [...document.querySelectorAll('img.first-picture')].find((i) => Number(i.dataset.doc) === view.doc &&
+    Number(i.dataset.page) === rec.page && Number(i.dataset.rotation) === view.rotation &&
+    Math.abs(Number(i.dataset.zoom) - view.zoom) < 1e-9);
+}
+
+function takeFirstPicture(rec, view) {
+  const img = findFirstPicture(rec, view);
+  if (img) img.remove();
+  return img;
+}
+
+// Resolves to the loaded picture, or null when it is none (the view changed
+// first, an alert came up): then the picture is asked for again.
+async function loaded(img) {
+  const ok = img.complete || await new Promise((resolve) => {
+    img.addEventListener('load', () => resolve(true));
+    img.addEventListener('error', () => resolve(false));
+  });
+  return ok && img.naturalWidth > 0 ? img : null;
+}
+
+// A first picture that has loaded already is drawn at once, before the rest
+// of the page is built. Drawing decodes it there and then (img.decode()
+// would wait for the compositor's next frame, which is slower).
+function drawFirstPicture(rec, view) {
+  if (rec.seq >= 0 || rec.loading || !view || viewKey(view) !== rec.key) return;
+  const img = findFirstPicture(rec, view);
+  if (!img || !img.complete) return;   // still loading: refresh waits for it
+  img.remove();
+  if (img.naturalWidth === 0) return;
+  rec.picture.getContext('2d').drawImage(img, 0, 0);
+  rec.seq = state.model.damage.seq;
+}
+
 async function fetchPicture(rec, view, clip) {
+  const first = clip ? null : takeFirstPicture(rec, view);
+  if (first && await loaded(first)) return first;
   let url = `/api/page?doc=${view.doc}&page=${rec.page}&zoom=${view.zoom}&rotation=${view.rotation}`;
   if (clip) url += `&x0=${clip.x0}&y0=${clip.y0}&x1=${clip.x1}&y1=${clip.y1}`;
   try {
@@ -269,6 +309,7 @@ async function fetchPicture(rec, view, clip) {
 // Brings a page's picture up to date: the whole page once, then the parts
 // the host invalidated since the picture was taken.
 async function refresh(rec) {
+  drawFirstPicture(rec, state.model.view);
   if (rec.loading) {
     rec.again = true;
     return rec.loading.done;
@@ -681,7 +722,16 @@ $('viewport').addEventListener('keydown', (e) => {
   else if (e.key === 'Home') changeView({ page: 0 });
 });
 
-fetch('/api/state').then((r) => r.json()).then((s) => {
+// The page carries the state it was made with; a page made before the host
+// published anything asks for it.
+function firstState() {
+  const el = $('first-state');
+  const s = el ? JSON.parse(el.textContent) : null;
+  if (s && s.model && s.model.docs) return Promise.resolve(s);
+  return fetch('/api/state').then((r) => r.json());
+}
+
+firstState().then((s) => {
   apply(s);
   if (!sizeSent) sendSize();
   poll();
