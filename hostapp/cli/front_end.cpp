@@ -13,6 +13,7 @@
 #include "hostapp/core/plugins.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/pdf/model.h"
+#include "hostapp/text/text_services.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/system.h"
 
@@ -75,6 +76,12 @@ AVAlertAnswer PresentAlert(hostapp::AlertKind kind, const std::string& text) {
     const bool yes = a && (*a == Answer::Yes || *a == Answer::Ok);
     PrintLine("confirm: " + text + " -> " + (yes ? "yes" : "no"));
     return yes ? kAlertYes : kAlertNo;
+}
+
+// The bar itself is drawn on a terminal only; that an operation was
+// cancelled, and where, is told on every output.
+void PresentProgress(const hostapp::text::ProgressState& s) {
+    if (!s.active && s.cancelled) PrintLine("cancelled: " + s.text);
 }
 
 // Checks an answer against the box's buttons the way MessageBox will, so the
@@ -265,6 +272,7 @@ std::string UiText() {
 void InstallPresenters() {
     hostapp::SetAlertPresenter(PresentAlert);
     win::SetMessageBoxPresenter(PresentMessageBox);
+    hostapp::text::SetProgressObserver(PresentProgress);
 }
 
 void QueueAnswer(Answer answer) { Answers().push_back(answer); }

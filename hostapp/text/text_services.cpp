@@ -179,6 +179,7 @@ volatile std::sig_atomic_t gCancelled = 0;
 struct sigaction gPreviousInterrupt;
 bool gInterruptInstalled = false;
 int gDrawnPercent = -1;
+ASInt32 gInterruptAt = -1;
 
 void OnInterrupt(int) { gCancelled = 1; }
 
@@ -237,6 +238,7 @@ void EndProgress() {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
     }
+    State().cancelled = State().active && gCancelled != 0;
     State().active = false;
     ReleaseInterrupt();
     if (Observer()) Observer()(State());
@@ -252,6 +254,10 @@ void SetProgressDuration(ASInt32 duration) {
 void SetProgressValue(ASInt32 value) {
     State().value = value;
     DrawProgress(false);
+    if (gInterruptAt >= 0 && State().active && gInterruptInstalled && value >= gInterruptAt) {
+        gInterruptAt = -1;
+        std::raise(SIGINT);
+    }
 }
 
 void SetProgressText(const std::string& text) {
@@ -262,5 +268,7 @@ void SetProgressText(const std::string& text) {
 bool CancelRequested() { return gCancelled != 0; }
 
 void RequestCancel() { gCancelled = 1; }
+
+void InterruptAtProgress(ASInt32 value) { gInterruptAt = value; }
 
 }  // namespace hostapp::text

@@ -60,6 +60,7 @@ struct ProgressState {
     ASInt32 duration = 0;
     ASInt32 value = 0;
     std::string text;
+    bool cancelled = false;   // the operation ended after a cancel request
 };
 const ProgressState& Progress();
 void BeginProgress();
@@ -77,5 +78,9 @@ void SetProgressObserver(ProgressObserver observer);
 // runs). Cleared when the next operation begins.
 bool CancelRequested();
 void RequestCancel();
+// Interrupts the next operation with progress exactly as Ctrl-C does (the
+// same signal through the same handler) once its progress value reaches
+// value, so that a script can cancel at a known point. Negative: disarmed.
+void InterruptAtProgress(ASInt32 value);
 
 }  // namespace hostapp::text

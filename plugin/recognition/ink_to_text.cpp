@@ -324,6 +324,13 @@ ConvertRun ConvertPages(CAcrobatDoc& doc, ASInt32 first, ASInt32 last, bool show
                                      " of " + std::to_string(pages);
             progress.SetText(text.c_str());
             progress.SetValue(pageNumber - first);
+            // Ctrl-C or the host's cancel stops before the next page; what
+            // earlier pages placed stays. Only a run with progress can be
+            // cancelled: the flag outlives the operation it was meant for.
+            if (CancelRequested()) {
+                run.cancelled = true;
+                break;
+            }
         }
         ConvertCounts counts;
         run.lastResult = ConvertInkToText(doc, pageNumber, counts);
@@ -336,17 +343,15 @@ ConvertRun ConvertPages(CAcrobatDoc& doc, ASInt32 first, ASInt32 last, bool show
             run.totals.placed += counts.placed;
         }
         if (run.lastResult >= 2) break;
-        if (pageNumber < last && CancelRequested()) {
-            run.cancelled = true;
-            break;
-        }
     }
-    if (showProgress) progress.SetValue(pages);
+    if (showProgress && !run.cancelled) progress.SetValue(pages);
     return run;
 }
 
 const char* ConvertAlert(const ConvertRun& run) {
     if (run.totals.units >= 1) return nullptr;
+    // Pages after a cancel were not looked at: they may well hold ink.
+    if (run.cancelled && run.totals.unconverted == 0) return nullptr;
     if (run.totals.unconverted >= 1 && run.lastResult < 2)
         return "No text can be created from inking on the current page.\n"
                "Try to write more clearly and horizontally for better recognition accuracy.";

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "page_image.h"
 #include "recognition_support.h"
 
 using namespace scribova::test;
@@ -261,6 +262,51 @@ TEST(InkToText, PagesInViewOrAllPages) {
         if (c.secondConverted) {
             ASSERT_EQ(page2.size(), 1u);
             EXPECT_EQ(page2[0][3], "second page");
+        }
+    }
+}
+
+// Ctrl-C during "Convert Ink To Text On All Pages" (here sent by the script
+// at a known page, through the host's own interrupt handling) stops before the
+// next page: the pages done keep their text, later pages their ink exactly as
+// it was, the saved file is sound, and the host says where it stopped.
+TEST(InkToText, CancelStopsBetweenPagesAndKeepsWhatWasPlaced) {
+    const char* const words[] = {"first page", "second page", "third page"};
+    for (int steps = 0; steps <= 2; ++steps) {
+        SCOPED_TRACE("interrupt after " + std::to_string(steps) + " page(s)");
+        ScratchDir dir;
+        const auto before = dir / "before.pdf", saved = dir / "out.pdf";
+        std::string script = "open " + FixturePath("blank_pages.pdf").string() +
+                             "\nview page=1 size=1400x1400 zoom=1\nsetting TextCase 0\npress TOVR:VellumixBlackInk\n";
+        for (int page = 1; page <= 3; ++page)
+            script += "view page=" + std::to_string(page) + "\nwrite \"" + words[page - 1] +
+                      "\" at 72,600 size 24 hand print\n";
+        script += "save " + before.string() + "\ninterrupt " + std::to_string(steps) +
+                  "\npress TOVR:VellumixInk2TextPlus\nsave " + saved.string() + "\n";
+        const HostRun run = RunScript(dir, script);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("cancelled: Converting ink to text: page " + std::to_string(steps + 1) + " of 3\n"),
+                  std::string::npos)
+            << run.out;
+        // Pages left unread say nothing about missing ink.
+        EXPECT_EQ(run.out.find("alert:"), std::string::npos) << run.out;
+        EXPECT_TRUE(QpdfCheckPasses(saved));
+
+        const auto annots = Readback(saved, "annot"), inkBefore = Readback(before, "annot");
+        for (int page = 1; page <= 3; ++page) {
+            const auto now = OnPage(annots, page);
+            if (page <= steps) {
+                ASSERT_EQ(now.size(), 1u) << "page " << page;
+                EXPECT_EQ(now[0][2], "FreeText");
+                EXPECT_EQ(now[0][3], words[page - 1]);
+                continue;
+            }
+            EXPECT_EQ(now, OnPage(inkBefore, page)) << "page " << page;
+            const PageImage was = RenderWithPdftoppm(before, page, 50, dir.path());
+            const PageImage is = RenderWithPdftoppm(saved, page, 50, dir.path());
+            ASSERT_TRUE(was.Loaded() && is.Loaded());
+            EXPECT_GT(was.Count(IsDark), 0) << "page " << page;
+            EXPECT_EQ(DifferingPixels(was, is, 0), 0) << "page " << page;
         }
     }
 }
