@@ -181,12 +181,18 @@ bool UseSharedAppearance(PDDocRec_& doc, pdf_obj* dict, LastAppearance& last) {
     });
 }
 
-// The page index of every annotation listed in a page's /Annots, by object number.
-std::map<int, int> AnnotPages(PDDocRec_& doc) {
+// The page index of each wanted annotation (by object number) that a page
+// lists in its /Annots. Pages are looked at from firstPage on (where the
+// caller expects them), around to the one before it, and no further once all
+// are found: a long document is not walked for an annotation just written.
+std::map<int, int> AnnotPages(PDDocRec_& doc, const std::set<int>& wanted, int firstPage) {
     std::map<int, int> pages;
     pdf_document* pdoc = doc.doc;
     std::vector<int> nums;
-    for (int i = 0, n = PageCount(doc); i < n; ++i) {
+    const int n = PageCount(doc);
+    if (firstPage < 0 || firstPage >= n) firstPage = 0;
+    for (int k = 0; k < n && pages.size() < wanted.size(); ++k) {
+        const int i = (firstPage + k) % n;
         int count = 0;
         if (!TryGuard([&](fz_context* ctx) {
                 count = pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, pdoc, i), PDF_NAME(Annots)));
@@ -196,11 +202,11 @@ std::map<int, int> AnnotPages(PDDocRec_& doc) {
         int* out = nums.data();
         TryGuard([&](fz_context* ctx) {
             pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, pdoc, i), PDF_NAME(Annots));
-            for (int k = 0; k < count && k < pdf_array_len(ctx, annots); ++k)
-                out[k] = pdf_to_num(ctx, pdf_array_get(ctx, annots, k));
+            for (int j = 0; j < count && j < pdf_array_len(ctx, annots); ++j)
+                out[j] = pdf_to_num(ctx, pdf_array_get(ctx, annots, j));
         });
         for (int num : nums)
-            if (num > 0) pages.emplace(num, i);
+            if (num > 0 && wanted.count(num) != 0) pages.emplace(num, i);
     }
     return pages;
 }
@@ -352,7 +358,7 @@ void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* dict) {
     });
     if (num <= 0) return;
     if (number < 0) {
-        const std::map<int, int> pages = AnnotPages(doc);
+        const std::map<int, int> pages = AnnotPages(doc, {num}, 0);
         auto it = pages.find(num);
         if (it == pages.end()) return;
         number = it->second;
@@ -360,7 +366,7 @@ void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* dict) {
     SynthesizeOnPage(pdoc, number, std::set<int>{num});
 }
 
-void SynthesizeAppearances(PDDocRec_& doc) {
+void SynthesizeAppearances(PDDocRec_& doc, int likelyPage) {
     std::set<int> drawnByMuPdf;
     LastAppearance last;
     for (auto& [key, annot] : doc.annots) {
@@ -379,8 +385,7 @@ void SynthesizeAppearances(PDDocRec_& doc) {
     if (drawnByMuPdf.empty()) return;
 
     std::map<int, std::set<int>> byPage;
-    for (const auto& [num, page] : AnnotPages(doc))
-        if (drawnByMuPdf.count(num) != 0) byPage[page].insert(num);
+    for (const auto& [num, page] : AnnotPages(doc, drawnByMuPdf, likelyPage)) byPage[page].insert(num);
     for (const auto& [page, nums] : byPage) SynthesizeOnPage(doc.doc, page, nums);
 }
 

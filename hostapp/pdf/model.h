@@ -131,7 +131,8 @@ int PageRotation(const PDPageRec_& page);
 
 // Appearance streams for annotations the host or plug-in wrote or changed.
 void MarkNeedsAppearance(PDAnnotRec_& annot);
-void SynthesizeAppearances(PDDocRec_& doc);
+// likelyPage: where the annotations that need one are expected (looked at first).
+void SynthesizeAppearances(PDDocRec_& doc, int likelyPage = 0);
 // Draws one annotation's (or widget's) appearance now, keeping its /Rect.
 void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* annot);
 

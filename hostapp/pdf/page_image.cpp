@@ -58,7 +58,7 @@ PixelBox PagePictureBox(PDDoc handle, int page, double zoom, int viewRotation) {
 std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation, const PixelBox& clip) {
     PDDocRec_& doc = CheckDoc(handle);
     CheckPictureArgs(doc, page, zoom, viewRotation);
-    SynthesizeAppearances(doc);
+    SynthesizeAppearances(doc, page);
     pdf_document* pdoc = doc.doc;
     fz_buffer* png = nullptr;
     Guard([&](fz_context* ctx) {

@@ -31,6 +31,9 @@ std::string SafeFileName(const std::string& name, const std::string& fallback);
 // Writes bytes to path; HttpError 507 when it cannot.
 void StoreFile(const std::filesystem::path& path, const std::string& bytes);
 
+// bytes in base64 (RFC 4648, with padding), for binary data inside JSON.
+std::string Base64(const std::string& bytes);
+
 // Runs body (on the UI thread); the host's errors become HTTP statuses.
 Reply GuardHostErrors(const std::function<Reply()>& body);
 

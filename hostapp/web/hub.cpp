@@ -48,7 +48,10 @@ Reply Hub::Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pendin
     if (!pending->done)
         return stopping_ ? Reply{503, kStopping} : Reply{202, "{\"pending\":true,\"state\":" + StateLocked() + "}"};
     Reply reply = std::move(pending->reply);
-    if (reply.status == 200 && reply.body.empty()) reply.body = StateLocked();
+    if (reply.status == 200 && reply.body.empty()) {
+        reply.body = StateLocked();
+        if (!reply.attached.empty()) reply.body.insert(reply.body.size() - 1, "," + reply.attached);
+    }
     return reply;
 }
 
@@ -80,6 +83,16 @@ static Reply RunTask(Hub::Task& task) {
         return task();
     } catch (const HttpError& e) {
         return Reply{e.status, "{\"error\":" + hostapp::JsonString(e.message) + "}"};
+    }
+}
+
+// What a reply's attach gives; nothing when it fails (the reply is still
+// good: the requester asks for what it misses).
+static std::string Attach(const std::function<std::string()>& attach) {
+    try {
+        return attach();
+    } catch (...) {
+        return {};
     }
 }
 
@@ -158,6 +171,7 @@ void Hub::RunUiLoop(const std::function<std::string()>& publish, const std::func
         Reply reply = RunTask(pending->task);
         if (reply.changes) {
             const std::string model = publish();
+            if (reply.attach) reply.attached = Attach(reply.attach);
             Finish(pending, std::move(reply), &model, &model_);
         } else {
             Finish(pending, std::move(reply), nullptr, nullptr);

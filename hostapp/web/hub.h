@@ -30,6 +30,11 @@ struct Reply {
     std::string contentType = "application/json";
     std::string fileName;        // set: sent as a download of that name
     bool changes = true;         // false: the model need not be published again
+    // Run on the UI thread once the state after the task is published; what
+    // it gives (JSON members, "name":value,...) goes into the state sent
+    // back with this reply: what the requester needs next, sent along.
+    std::function<std::string()> attach;
+    std::string attached;
 };
 
 // An error the front end reports to the browser with an HTTP status.

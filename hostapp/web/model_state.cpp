@@ -198,6 +198,13 @@ std::string ModelState::ViewJson(AVDoc handle) {
     return out.str();
 }
 
+std::vector<ModelState::Damage> ModelState::DamageSince(std::uint64_t since) const {
+    std::vector<Damage> out;
+    for (const Damage& d : damage_)
+        if (d.seq > since) out.push_back(d);
+    return out;
+}
+
 std::string ModelState::DamageJson() const {
     std::string out = "{\"seq\":" + std::to_string(damageSeq_) + ",\"rects\":[";
     for (size_t i = 0; i < damage_.size(); ++i) {

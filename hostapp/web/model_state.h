@@ -39,13 +39,17 @@ public:
     AVIcon Bitmap(int number) const;
     win::HCURSOR Cursor(int number) const;
 
-private:
     struct Damage {
         std::uint64_t seq;
         int doc;
         int page;
         int x0, y0, x1, y1;   // in the page picture's pixels
     };
+    // The number of the newest damage, and the damage published after since.
+    std::uint64_t DamageSeq() const { return damageSeq_; }
+    std::vector<Damage> DamageSince(std::uint64_t since) const;
+
+private:
     struct Seen {
         size_t invalidations = 0;   // entries of the page view's list already read
         unsigned generation = 0;

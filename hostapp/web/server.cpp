@@ -51,6 +51,7 @@ namespace view = hostapp::view;
 
 constexpr size_t kMaxUpload = 256u << 20;       // a PDF sent through the file picker
 constexpr size_t kMaxActionBody = 1u << 20;     // any other request
+constexpr size_t kMaxAttachedPictures = 1u << 20;   // page pictures sent along with a reply
 constexpr const char* kCookie = "scribova_token";
 
 // ---- Parameters ------------------------------------------------------------
@@ -153,6 +154,7 @@ private:
     Reply ChangeView(const httplib::Request& req);
     Reply PagePicture(const httplib::Request& req);
     std::string WholePagePng(int id, PDDoc doc, int page, double zoom, int rotation);
+    std::string DamagePictures(int id, std::uint64_t since);
     Reply Download(int id);
     Reply Upload(const httplib::Request& req);
 
@@ -237,7 +239,13 @@ Reply Frontend::Pen(const httplib::Request& req) {
     if (phase == "up") {
         const Stroke done = stroke_;
         ResetStroke();
+        const std::uint64_t before = model_.DamageSeq();
         hostapp::FeedPenEvent(target, win::PenAction::Up, done.last, done.end);
+        // The finished stroke as the host draws it goes back with this reply,
+        // not in answer to another request.
+        Reply up;
+        up.attach = [this, id, before] { return DamagePictures(id, before); };
+        return up;
     }
     if (phase != "move") return {};
     // The page draws the stroke as it goes: a move publishes nothing, so
@@ -297,6 +305,33 @@ Reply Frontend::PagePicture(const httplib::Request& req) {
     const hostapp::pdf::PixelBox clip{IntParam(req, "x0", -1000000, 1000000), IntParam(req, "y0", -1000000, 1000000),
                                       IntParam(req, "x1", -1000000, 1000000), IntParam(req, "y1", -1000000, 1000000)};
     return Picture(hostapp::pdf::RenderPagePng(rec.doc, page, pv.zoom, pv.rotation, clip));
+}
+
+// The parts of the active view's pages damaged after since, rendered, as the
+// JSON member "pictures": [{seq, doc, page, zoom, rotation, x0, y0, png}]
+// (png in base64); empty when there are none. Past a size the rest is left
+// for the browser to ask for.
+std::string Frontend::DamagePictures(int id, std::uint64_t since) {
+    AVDoc v = hostapp::ActiveDocView();
+    if (v == nullptr || model_.IdOf(v) != id) return {};
+    AVDocRec_& rec = view::CheckView(v);
+    AVPageViewRec_& pv = *rec.pageView;
+    const int first = view::FirstVisiblePage(&pv), last = view::LastVisiblePage(&pv);
+    char zoom[32];
+    std::snprintf(zoom, sizeof zoom, "%.17g", pv.zoom);
+    std::string out;
+    size_t bytes = 0;
+    for (const ModelState::Damage& d : model_.DamageSince(since)) {
+        if (d.doc != id || d.page < first || d.page > last) continue;
+        const std::string png = hostapp::pdf::RenderPagePng(rec.doc, d.page, pv.zoom, pv.rotation, {d.x0, d.y0, d.x1, d.y1});
+        bytes += png.size();
+        if (bytes > kMaxAttachedPictures) break;
+        out += (out.empty() ? "" : ",");
+        out += "{\"seq\":" + std::to_string(d.seq) + ",\"doc\":" + std::to_string(id) + ",\"page\":" + std::to_string(d.page) +
+               ",\"zoom\":" + zoom + ",\"rotation\":" + std::to_string(pv.rotation) + ",\"x0\":" + std::to_string(d.x0) +
+               ",\"y0\":" + std::to_string(d.y0) + ",\"png\":\"" + Base64(png) + "\"}";
+    }
+    return out.empty() ? std::string() : "\"pictures\":[" + out + "]";
 }
 
 std::string Frontend::WholePagePng(int id, PDDoc doc, int page, double zoom, int rotation) {

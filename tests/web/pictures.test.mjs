@@ -1,7 +1,8 @@
-// Page pictures the server renders ahead of a request (when it starts) or
-// keeps from an earlier one (for a reload or a second tab) never show a
-// page as it was before a change: a tab opened after ink was written shows
-// it, and after part of it was erased shows the gap. The page's address
+// Page pictures the server renders ahead of a request (when it starts),
+// keeps from an earlier one (for a reload or a second tab) or sends along
+// with the pen-up's reply never show a page as it was before a change: the
+// tab that writes shows the host's drawing of the stroke, a tab opened after
+// ink was written shows it, and after it was erased shows what is left. The page's address
 // carries the state and the first pictures in its HTML; a document name
 // cannot break out of it.
 import { test } from 'node:test';
@@ -60,9 +61,13 @@ test('a tab opened after ink is written or erased shows the page as it is now', 
   const points = [[100, y], [300, y], [500, y]];
   const line = [];
   for (let x = 60; x <= 540; x += 10) line.push([x, y]);
+  await a.evaluate(() => performance.clearResourceTimings());
   await dragPen(a, line);
   await settled(a);
   assert.deepEqual(await yellowShown(a, points), [true, true, true], 'the tab that wrote shows the ink');
+  // ... drawn by the host, whose picture of it came with the pen-up's reply.
+  assert.deepEqual(await a.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name).filter((n) => n.includes('/api/page'))),
+                   [], 'no picture was asked for');
 
   const b = await openPage(browser, server);
   assert.deepEqual(await yellowShown(b, points), [true, true, true], 'a second tab shows the new ink at once');

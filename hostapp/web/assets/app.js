@@ -30,6 +30,7 @@ async function readReply(response) {
     showMessage(why, true);
     throw new Error(why);
   }
+  if (body && body.pictures) keepPictures(body.pictures);
   if (body && body.pending && body.state) apply(body.state);
   else if (body && body.model) apply(body);
   return body;
@@ -291,6 +292,27 @@ function drawFirstPicture(rec, view) {
   rec.seq = state.model.damage.seq;
 }
 
+// Pictures of damaged parts of pages that came with a reply (the host's
+// drawing of a finished stroke comes with the pen-up's), by damage number,
+// decoding while the state is applied; used instead of asking for them.
+const attached = new Map();
+function keepPictures(list) {
+  for (const p of list) {
+    const bytes = Uint8Array.from(atob(p.png), (c) => c.charCodeAt(0));
+    const image = createImageBitmap(new Blob([bytes], { type: 'image/png' })).catch(() => null);
+    attached.set(p.seq, { ...p, image });
+  }
+  for (const seq of attached.keys()) if (attached.size > 64) attached.delete(seq);
+}
+
+function attachedPicture(rec, view, d) {
+  const p = attached.get(d.seq);
+  if (!p || p.doc !== view.doc || p.page !== rec.page || p.rotation !== view.rotation || Math.abs(p.zoom - view.zoom) > 1e-9 ||
+      p.x0 !== d.x0 || p.y0 !== d.y0) return null;
+  attached.delete(d.seq);
+  return p.image;
+}
+
 async function fetchPicture(rec, view, clip) {
   const first = clip ? null : takeFirstPicture(rec, view);
   if (first && await loaded(first)) return first;
@@ -323,6 +345,11 @@ async function refresh(rec) {
     let missed = false;
     do {
       rec.again = false;
+      while (rec.upReply) {
+        const reply = rec.upReply;
+        await reply;
+        if (rec.upReply === reply) rec.upReply = null;
+      }
       const view = state.model.view;
       if (!view || viewKey(view) !== rec.key) break;
       const damage = state.model.damage;
@@ -340,7 +367,7 @@ async function refresh(rec) {
         }
       } else if (mine.length) {
         const seq = damage.seq;
-        const images = await Promise.all(mine.map((d) => fetchPicture(rec, view, d)));
+        const images = await Promise.all(mine.map(async (d) => await attachedPicture(rec, view, d) || fetchPicture(rec, view, d)));
         images.forEach((image, i) => {
           if (image) ctx.drawImage(image, Math.max(0, mine[i].x0), Math.max(0, mine[i].y0));
         });
@@ -493,7 +520,11 @@ function sendPen(s) {
   s.sentDown = true;
   s.busy = true;
   const params = { doc: s.rec.doc, page: s.rec.page, phase, end: s.end, pts };
-  post('/api/pen', params).then(() => {
+  const sent = post('/api/pen', params);
+  // The pen-up's reply brings the host's drawing of the stroke: the page
+  // waits for it rather than ask for the same picture.
+  if (phase === 'up') s.rec.upReply = sent.catch(() => {});
+  sent.then(() => {
     s.busy = false;
     if (phase === 'up') finishStroke(s, true);
     else sendPen(s);
