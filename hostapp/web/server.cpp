@@ -7,6 +7,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -130,6 +132,40 @@ struct Stroke {
     win::POINT last{0, 0};
 };
 
+// The batches of a pen stroke come over several connections (the pen-up
+// does not wait for the reply to the move before it), so they may arrive out
+// of order: each waits here, on its HTTP thread, until the batches before it
+// are done. A batch whose forerunners never come goes on after a while (the
+// host then refuses what does not fit the stroke).
+class PenOrder {
+public:
+    // Waits until batches 0..n-1 of stroke are done.
+    void WaitTurn(const std::string& stroke, int n) {
+        std::unique_lock lock(mutex_);
+        turn_.wait_for(lock, std::chrono::seconds(2), [&] {
+            auto it = done_.find(stroke);
+            return n == 0 || (it != done_.end() && it->second >= n);
+        });
+    }
+    void Done(const std::string& stroke, int n, bool last) {
+        std::lock_guard lock(mutex_);
+        if (last) {
+            done_.erase(stroke);
+        } else {
+            if (done_.size() >= kStrokesKept && done_.count(stroke) == 0) done_.clear();   // strokes left unfinished
+            int& count = done_[stroke];
+            count = std::max(count, n + 1);
+        }
+        turn_.notify_all();
+    }
+
+private:
+    static constexpr size_t kStrokesKept = 64;
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::map<std::string, int> done_;   // by stroke: how many of its first batches are done
+};
+
 class Frontend {
 public:
     Frontend(Hub& hub, fs::path uploads) : hub_(hub), uploads_(std::move(uploads)) {}
@@ -166,6 +202,7 @@ private:
     std::map<int, std::string> bitmapPngs_;
     std::mutex firstMutex_;
     std::string firstPictures_;
+    PenOrder penOrder_;
 };
 
 // The view with this id, made the active one (what the user acts on).
@@ -480,7 +517,21 @@ void Frontend::Routes(httplib::Server& server) {
         ActiveView(IntParam(req, "doc", 1, 1 << 30));
         return {};
     }));
-    server.Post("/api/pen", ui([this](const Request& req) { return Pen(req); }));
+    server.Post("/api/pen", [this, ui](const Request& req, Response& res) {
+        // Batches are numbered within their stroke when the page numbers them.
+        const bool ordered = req.has_param("stroke") && req.has_param("n");
+        const std::string stroke = ordered ? req.get_param_value("stroke").substr(0, 64) : std::string();
+        int n = 0;
+        try {
+            if (ordered) n = static_cast<int>(ParseLong(req.get_param_value("n"), "n", 0, 1 << 30));
+        } catch (const HttpError& e) {
+            Send(res, Reply{e.status, ErrorJson(e.message)});
+            return;
+        }
+        if (ordered) penOrder_.WaitTurn(stroke, n);
+        ui([this](const Request& r) { return Pen(r); })(req, res);
+        if (ordered) penOrder_.Done(stroke, n, req.get_param_value("phase") == "up");
+    });
     server.Post("/api/hover", ui([this](const Request& req) -> Reply {
         AVDoc v = model_.Doc(IntParam(req, "doc", 1, 1 << 30));
         AVPageView pv = view::CheckView(v).pageView.get();

@@ -510,16 +510,20 @@ function pointIn(rec, e) {
   return [Math.round((e.clientX - box.left) * 100) / 100, Math.round((e.clientY - box.top) * 100) / 100];
 }
 
-// Pen events go to the host one request at a time, in order; points that
-// arrive meanwhile wait and go with the next request.
+// Pen events go to the host in numbered batches: moves one request at a
+// time (points that arrive meanwhile go with the next one), the pen-up at
+// once, even while a move is on its way (the host takes a stroke's batches
+// in their order, so the pen-up need not wait for the move's reply).
+const penClient = Math.random().toString(36).slice(2);
 function sendPen(s) {
-  if (s.busy) return;
+  if (s.done || s.upSent || (s.busy && !s.ended)) return;
   const phase = !s.sentDown ? 'down' : s.ended ? 'up' : 'move';
   if (phase === 'move' && s.queue.length === 0) return;
   const pts = s.queue.splice(0).map((p) => `${p[0]},${p[1]}`).join(';');
   s.sentDown = true;
   s.busy = true;
-  const params = { doc: s.rec.doc, page: s.rec.page, phase, end: s.end, pts };
+  if (phase === 'up') s.upSent = true;
+  const params = { doc: s.rec.doc, page: s.rec.page, phase, end: s.end, pts, stroke: `${penClient}-${s.id}`, n: s.batches++ };
   const sent = post('/api/pen', params);
   // The pen-up's reply brings the host's drawing of the stroke: the page
   // waits for it rather than ask for the same picture.
@@ -536,6 +540,7 @@ function sendPen(s) {
 }
 
 function finishStroke(s, drawn) {
+  if (s.done) return;
   s.done = true;
   s.doneSeq = state.model.damage.seq;
   if (!drawn) s.doneSeq = -1;
@@ -555,7 +560,7 @@ function attachPointer(rec) {
       e.preventDefault();
       const eraser = isEraser(e);
       stroke = { id: ++strokeIds, rec, pointerId: e.pointerId, end: eraser ? 'eraser' : 'tip', ink: eraser ? null : state.model.ink,
-                 points: [p], queue: [p], sentDown: false, ended: false, busy: false, done: false };
+                 points: [p], queue: [p], sentDown: false, ended: false, busy: false, done: false, upSent: false, batches: 0 };
       rec.live.push(stroke);
       drawLive(rec.overlay.getContext('2d'), stroke, 0);
       sendPen(stroke);
