@@ -11,7 +11,7 @@ void Hub::Bump() {
     changed_.notify_all();
 }
 
-std::string Hub::StateLocked() {
+std::string Hub::StateLocked(bool withUi) {
     std::string modal = "null";
     if (modal_) {
         modal = "{\"id\":" + std::to_string(modal_->id) + ",\"kind\":" + hostapp::JsonString(modal_->kind) +
@@ -21,9 +21,20 @@ std::string Hub::StateLocked() {
             modal += (i ? "," : "") + hostapp::JsonString(modal_->answers[i]);
         modal += "]}";
     }
-    return "{\"version\":" + std::to_string(version_) + ",\"progress\":" + progress_ + ",\"modal\":" + modal +
-           ",\"dialogs\":" + dialogs_ + ",\"downloads\":" + downloads_ +
-           ",\"busy\":" + (queue_.empty() ? "false" : "true") + ",\"model\":" + model_ + "}";
+    std::string model = model_;
+    if (withUi && model.size() > 2) model.insert(model.size() - 1, ",\"ui\":" + ui_);
+    return "{\"version\":" + std::to_string(version_) + ",\"uiVersion\":" + std::to_string(uiVersion_) +
+           ",\"progress\":" + progress_ + ",\"modal\":" + modal + ",\"dialogs\":" + dialogs_ +
+           ",\"downloads\":" + downloads_ + ",\"busy\":" + (queue_.empty() ? "false" : "true") + ",\"model\":" + model +
+           "}";
+}
+
+void Hub::SetModelLocked(Published published) {
+    model_ = std::move(published.model);
+    if (published.ui != ui_) {
+        ui_ = std::move(published.ui);
+        uiVersion_ = version_ + 1;   // the version the caller's Bump makes
+    }
 }
 
 std::string Hub::State() {
@@ -31,17 +42,17 @@ std::string Hub::State() {
     return StateLocked();
 }
 
-std::string Hub::WaitState(std::uint64_t since, int timeoutMs) {
+std::string Hub::WaitState(std::uint64_t since, int timeoutMs, std::uint64_t knownUi) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return version_ > since || stopping_; });
-    return StateLocked();
+    return StateLocked(knownUi != uiVersion_);
 }
 
 constexpr const char* kStopping = "{\"error\":\"the server is stopping\"}";
 
 // Waits for pending to be done; a modal or a dialog that comes up first
 // answers 202 with the state that shows it.
-Reply Hub::Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pending>& pending) {
+Reply Hub::Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pending>& pending, std::uint64_t knownUi) {
     const std::uint64_t interruptions = interruptions_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return pending->done || interruptions_ != interruptions || stopping_; });
@@ -49,13 +60,13 @@ Reply Hub::Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pendin
         return stopping_ ? Reply{503, kStopping} : Reply{202, "{\"pending\":true,\"state\":" + StateLocked() + "}"};
     Reply reply = std::move(pending->reply);
     if (reply.status == 200 && reply.body.empty()) {
-        reply.body = StateLocked();
+        reply.body = StateLocked(knownUi != uiVersion_);
         if (!reply.attached.empty()) reply.body.insert(reply.body.size() - 1, "," + reply.attached);
     }
     return reply;
 }
 
-Reply Hub::Call(Task task) {
+Reply Hub::Call(Task task, std::uint64_t knownUi) {
     auto pending = std::make_shared<Pending>();
     pending->task = std::move(task);
     std::unique_lock lock(mutex_);
@@ -63,7 +74,7 @@ Reply Hub::Call(Task task) {
     if (modal_) return Reply{409, "{\"error\":\"an alert is waiting for an answer\"}"};
     if (dialogDepth_ > 0) return Reply{409, "{\"error\":\"a dialog is open\"}"};
     queue_.push_back(pending);
-    return Wait(lock, pending);
+    return Wait(lock, pending, knownUi);
 }
 
 Reply Hub::CallInDialog(Task task) {
@@ -147,11 +158,11 @@ bool Hub::RunDialogLoop(const std::function<bool()>& ended, const std::function<
     return !stopped;
 }
 
-void Hub::RunUiLoop(const std::function<std::string()>& publish, const std::function<void()>& first) {
+void Hub::RunUiLoop(const std::function<Published()>& publish, const std::function<void()>& first) {
     {
-        const std::string model = publish();
+        Published published = publish();
         std::lock_guard lock(mutex_);
-        model_ = model;
+        SetModelLocked(std::move(published));
         Bump();
     }
     if (first) first();
@@ -170,9 +181,14 @@ void Hub::RunUiLoop(const std::function<std::string()>& publish, const std::func
         }
         Reply reply = RunTask(pending->task);
         if (reply.changes) {
-            const std::string model = publish();
+            Published published = publish();
             if (reply.attach) reply.attached = Attach(reply.attach);
-            Finish(pending, std::move(reply), &model, &model_);
+            std::lock_guard lock(mutex_);
+            if (!queue_.empty() && queue_.front() == pending) queue_.pop_front();
+            SetModelLocked(std::move(published));
+            pending->reply = std::move(reply);
+            pending->done = true;
+            Bump();
         } else {
             Finish(pending, std::move(reply), nullptr, nullptr);
         }

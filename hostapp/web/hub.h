@@ -52,6 +52,14 @@ struct Modal {
     std::vector<std::string> answers;    // the answers it offers ("ok", "yes", ...)
 };
 
+// The model as published after a task: its user interface (menus,
+// toolbars, tools: most of its size, and seldom changed) apart, so that a
+// browser that has it already is not sent it again.
+struct Published {
+    std::string model;   // a JSON object without "ui"
+    std::string ui;
+};
+
 class Hub {
 public:
     using Task = std::function<Reply()>;
@@ -60,13 +68,18 @@ public:
     // state published after it. Refuses with 409 while a modal or a dialog
     // is up, with 503 once stopping; answers 202 when a modal or a dialog
     // comes up while it waits (the task goes on once it is answered).
-    Reply Call(Task task);
+    // knownUi: the "uiVersion" of the state whose user interface the
+    // requester holds (0: none); the state it gets back leaves the user
+    // interface out when that is still the current one.
+    Reply Call(Task task, std::uint64_t knownUi = 0);
     // Runs task in the loop of the innermost open dialog, as Call does;
     // refuses with 409 when no dialog is open or a modal is up.
     Reply CallInDialog(Task task);
     // The state as JSON once its version is past since (or at once when it
-    // already is), else after timeoutMs: {"version":..,"progress":..,"modal":..,...}.
-    std::string WaitState(std::uint64_t since, int timeoutMs);
+    // already is), else after timeoutMs: {"version":..,"uiVersion":..,
+    // "progress":..,"modal":..,...,"model":{...}}; the model's "ui" is left
+    // out when knownUi is the current uiVersion.
+    std::string WaitState(std::uint64_t since, int timeoutMs, std::uint64_t knownUi = 0);
     std::string State();
     // Answers the modal with this id; false when no such modal waits or it
     // does not offer the answer.
@@ -75,7 +88,7 @@ public:
     // The UI thread. Runs tasks until Stop; publish builds the model's state
     // after each task. first runs once, after the first state is published
     // and before any task (requests that come meanwhile wait for it).
-    void RunUiLoop(const std::function<std::string()>& publish, const std::function<void()>& first = {});
+    void RunUiLoop(const std::function<Published()>& publish, const std::function<void()>& first = {});
     // Shows a modal and waits for its answer; on stopping, answers the
     // cautious answer (the last one offered).
     std::string Ask(Modal modal);
@@ -98,10 +111,11 @@ private:
         Reply reply;
         bool done = false;
     };
-    std::string StateLocked();
+    std::string StateLocked(bool withUi = true);
     void Bump();
-    Reply Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pending>& pending);
+    Reply Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pending>& pending, std::uint64_t knownUi = 0);
     void Finish(const std::shared_ptr<Pending>& pending, Reply reply, const std::string* model, std::string* into);
+    void SetModelLocked(Published published);
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -113,6 +127,8 @@ private:
     std::string downloads_ = "[]";
     std::uint64_t version_ = 1;
     std::string model_ = "{}";
+    std::string ui_;
+    std::uint64_t uiVersion_ = 0;   // the version that brought the current ui_
     std::string progress_ = "null";
     std::optional<Modal> modal_;
     std::optional<std::string> answer_;

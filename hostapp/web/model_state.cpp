@@ -279,7 +279,7 @@ std::string ModelState::SelectionJson(AVDoc handle) {
     return out + "]";
 }
 
-std::string ModelState::Publish() {
+Published ModelState::Publish() {
     bitmaps_.clear();
     for (const AVToolBarRec_* bar : hostapp::ToolBars()) CollectBitmaps(*bar, bitmaps_);
     for (const AVMenuRec_* menu : hostapp::Menubar()->menus) CollectBitmaps(*menu, bitmaps_);
@@ -287,9 +287,10 @@ std::string ModelState::Publish() {
     AVDoc active = hostapp::ActiveDocView();
     std::string ui = cli::DescribeUi(true);
     while (!ui.empty() && (ui.back() == '\n' || ui.back() == ' ')) ui.pop_back();
-    return "{\"docs\":" + docs + ",\"view\":" + ViewJson(active) + ",\"damage\":" + DamageJson() +
-           ",\"ui\":" + ui + ",\"cursor\":" + CursorJson() + ",\"ink\":" + InkJson(active) + ",\"live\":" + LiveInkJson(active) +
-           ",\"selection\":" + SelectionJson(active) + "}";
+    return Published{"{\"docs\":" + docs + ",\"view\":" + ViewJson(active) + ",\"damage\":" + DamageJson() +
+                         ",\"cursor\":" + CursorJson() + ",\"ink\":" + InkJson(active) + ",\"live\":" + LiveInkJson(active) +
+                         ",\"selection\":" + SelectionJson(active) + "}",
+                     std::move(ui)};
 }
 
 }  // namespace web

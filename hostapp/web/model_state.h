@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapp/web/hub.h"
 #include "hostapp/web/picture_cache.h"
 #include "platform/win/types.h"
 #include "sdk/types.h"
@@ -26,7 +27,7 @@ public:
     int IdOf(AVDoc view);
 
     // Looks for new invalidations and changes; then the model as JSON.
-    std::string Publish();
+    Published Publish();
 
     // Page pictures rendered before; pages the host invalidated and documents
     // closed are dropped from it as the model is published.

@@ -117,9 +117,20 @@ std::string CookieToken(const httplib::Request& req) {
 // ---- Running the host's work -----------------------------------------------
 
 // Runs body on the UI thread; host errors and refusals become statuses.
+// The state sent back leaves out the user interface when the request says
+// (parameter "ui", the uiVersion of the state it has) that the browser has it.
 template <typename Body>
-Reply OnUi(Hub& hub, Body body) {
-    return hub.Call([body]() mutable -> Reply { return GuardHostErrors(body); });
+Reply OnUi(Hub& hub, Body body, std::uint64_t knownUi = 0) {
+    return hub.Call([body]() mutable -> Reply { return GuardHostErrors(body); }, knownUi);
+}
+
+std::uint64_t KnownUi(const httplib::Request& req) {
+    if (!req.has_param("ui")) return 0;
+    try {
+        return static_cast<std::uint64_t>(ParseLong(req.get_param_value("ui"), "ui", 0, LONG_MAX));
+    } catch (const HttpError&) {
+        return 0;   // the whole state, then
+    }
 }
 
 // ---- Pen input -------------------------------------------------------------
@@ -465,14 +476,15 @@ void Frontend::Routes(httplib::Server& server) {
         return [this, body](const Request& req, Response& res) {
             // The task may outlive this request (an alert comes up meanwhile).
             auto copy = std::make_shared<Request>(req);
-            Send(res, OnUi(hub_, [body, copy]() { return body(*copy); }));
+            Send(res, OnUi(hub_, [body, copy]() { return body(*copy); }, KnownUi(req)));
         };
     };
     server.Get("/api/state", [this](const Request& req, Response& res) {
         try {
             const long since = req.has_param("since") ? ParseLong(req.get_param_value("since"), "since", 0, LONG_MAX) : 0;
             const long wait = req.has_param("wait") ? ParseLong(req.get_param_value("wait"), "wait", 0, 30000) : 0;
-            res.set_content(hub_.WaitState(static_cast<std::uint64_t>(since), static_cast<int>(wait)), "application/json");
+            res.set_content(hub_.WaitState(static_cast<std::uint64_t>(since), static_cast<int>(wait), KnownUi(req)),
+                            "application/json");
         } catch (const HttpError& e) {
             res.status = e.status;
             res.set_content(ErrorJson(e.message), "application/json");
@@ -821,9 +833,9 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     hub.RunUiLoop(
         [&frontend, &dialogs] {
             dialogs.OfferDownloads();
-            std::string model = frontend.Model().Publish();
+            Published published = frontend.Model().Publish();
             frontend.NoteFirstPictures();
-            return model;
+            return published;
         },
         [&frontend] { frontend.RenderShownPages(); });
     gAsking = false;

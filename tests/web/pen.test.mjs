@@ -1,11 +1,12 @@
 // The page sends a pen stroke in numbered batches over several connections
 // and does not wait for a move's reply before the pen-up: the server takes
-// them in their order whatever order they arrive in.
+// them in their order whatever order they arrive in. The state it sends back
+// leaves out the user interface the page holds already.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, cleanup } from './harness.mjs';
 
-test('a stroke\'s batches are taken in their order, whatever order they arrive in', async () => {
+test('a stroke\'s batches are taken in their order, whatever order they arrive in; the state leaves out what the page holds', async () => {
   const server = await startServer(['elstest-5p.pdf']);
   const post = (p, body) => fetch(`${server.origin}${p}`, {
     method: 'POST', body, headers: { Cookie: `scribova_token=${server.token}`, 'Content-Type': 'application/x-www-form-urlencoded' },
@@ -30,6 +31,18 @@ test('a stroke\'s batches are taken in their order, whatever order they arrive i
     const left = state.model.view.pages[0].x;
     assert.deepEqual([xs[0] - left, xs[xs.length - 1] - left], [100, 160]);
     assert.deepEqual(xs, [...xs].sort((a, b) => a - b), 'the points are in the order drawn');
+
+    // The user interface (most of the state) is sent only to those that do
+    // not hold the current one.
+    const stateWith = async (query) => JSON.parse(await (await fetch(`${server.origin}/api/state${query}`, {
+      headers: { Cookie: `scribova_token=${server.token}` },
+    })).text());
+    const whole = await stateWith('');
+    assert.ok(whole.model.ui.toolbars.length > 0 && whole.uiVersion > 0);
+    assert.equal((await stateWith(`?ui=${whole.uiVersion}`)).model.ui, undefined);
+    assert.ok((await stateWith(`?ui=${whole.uiVersion - 1}`)).model.ui.toolbars.length > 0, 'an older one gets it');
+    assert.equal(JSON.parse((await post('/api/press', `name=TOVR:VellumixBlueInk&ui=${whole.uiVersion}`)).body).model.ui.toolbars.length > 0,
+      true, 'a press that changes it sends it');
 
     // A batch out of its stroke's order with no forerunner coming still gets
     // an answer: the host refuses what does not fit a stroke.

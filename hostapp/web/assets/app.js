@@ -9,6 +9,7 @@ const $ = (id) => document.getElementById(id);
 let state = null;        // the last state the host published
 let version = 0;
 let uiKey = '';          // the user interface as last drawn (JSON)
+let uiHeld = 0;          // the uiVersion of the state it came with: the host leaves it out while it is current
 const pages = new Map(); // page number -> its element record
 let stroke = null;       // the pen stroke being drawn
 let drag = null;         // a text-selection drag
@@ -37,7 +38,7 @@ async function readReply(response) {
 }
 
 async function post(path, params) {
-  const response = await fetch(path, { method: 'POST', body: new URLSearchParams(params) });
+  const response = await fetch(path, { method: 'POST', body: new URLSearchParams({ ...params, ui: uiHeld }) });
   return readReply(response);
 }
 
@@ -49,7 +50,7 @@ function act(path, params) {
 async function poll() {
   for (;;) {
     try {
-      const response = await fetch(`/api/state?since=${version}&wait=25000`);
+      const response = await fetch(`/api/state?since=${version}&wait=25000&ui=${uiHeld}`);
       if (!response.ok) throw new Error(response.statusText);
       apply(await response.json());
     } catch (e) {
@@ -67,6 +68,15 @@ function activeDoc() {
 
 function apply(next) {
   if (!next || !next.model || next.version < version) return;
+  if (next.model.ui === undefined) {
+    // Left out as the one held; should it not be, the whole state is asked for.
+    if (!state || next.uiVersion !== uiHeld) {
+      fetch('/api/state').then((r) => r.json()).then(apply, () => {});
+      return;
+    }
+    next.model.ui = state.model.ui;
+  }
+  uiHeld = next.uiVersion;
   version = next.version;
   state = next;
   const model = next.model;
