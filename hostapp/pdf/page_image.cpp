@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "hostapp/pdf/engine.h"
 #include "hostapp/pdf/model.h"
@@ -55,6 +56,45 @@ PixelBox PagePictureBox(PDDoc handle, int page, double zoom, int viewRotation) {
     return PixelBox{box.x0, box.y0, box.x1, box.y1};
 }
 
+namespace {
+
+// Renders the part clip of the page picture into a new pixmap (RGB, no
+// alpha), which the caller drops; inside a guard.
+fz_pixmap* RenderPixmap(fz_context* ctx, pdf_document* pdoc, int page, double zoom, int viewRotation, const PixelBox& clip) {
+    fz_page* fzpage = nullptr;
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(fzpage);
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(ctx) {
+        fzpage = fz_load_page(ctx, &pdoc->super, page);
+        const fz_rect bounds = fz_bound_page(ctx, fzpage);
+        const fz_matrix m = PictureMatrix(bounds, zoom, viewRotation);
+        fz_irect area = fz_round_rect(fz_transform_rect(bounds, m));
+        area = fz_intersect_irect(area, fz_make_irect(clip.x0, clip.y0, clip.x1, clip.y1));
+        if (fz_is_empty_irect(area)) area = fz_make_irect(0, 0, 1, 1);
+        if (static_cast<double>(area.x1 - area.x0) * (area.y1 - area.y0) > kMaxPicturePixels)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "picture too large");
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+        dev = fz_new_draw_device(ctx, m, pix);
+        fz_run_page(ctx, fzpage, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, fzpage);
+    }
+    fz_catch(ctx) {
+        fz_drop_pixmap(ctx, pix);
+        fz_rethrow(ctx);
+    }
+    return pix;
+}
+
+}  // namespace
+
 std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation, const PixelBox& clip) {
     PDDocRec_& doc = CheckDoc(handle);
     CheckPictureArgs(doc, page, zoom, viewRotation);
@@ -62,38 +102,40 @@ std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation,
     pdf_document* pdoc = doc.doc;
     fz_buffer* png = nullptr;
     Guard([&](fz_context* ctx) {
-        fz_page* fzpage = nullptr;
-        fz_pixmap* pix = nullptr;
-        fz_device* dev = nullptr;
-        fz_var(fzpage);
-        fz_var(pix);
-        fz_var(dev);
-        fz_try(ctx) {
-            fzpage = fz_load_page(ctx, &pdoc->super, page);
-            const fz_rect bounds = fz_bound_page(ctx, fzpage);
-            const fz_matrix m = PictureMatrix(bounds, zoom, viewRotation);
-            fz_irect area = fz_round_rect(fz_transform_rect(bounds, m));
-            area = fz_intersect_irect(area, fz_make_irect(clip.x0, clip.y0, clip.x1, clip.y1));
-            if (fz_is_empty_irect(area)) area = fz_make_irect(0, 0, 1, 1);
-            if (static_cast<double>(area.x1 - area.x0) * (area.y1 - area.y0) > kMaxPicturePixels)
-                fz_throw(ctx, FZ_ERROR_GENERIC, "picture too large");
-            pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 0);
-            fz_clear_pixmap_with_value(ctx, pix, 0xFF);
-            dev = fz_new_draw_device(ctx, m, pix);
-            fz_run_page(ctx, fzpage, dev, fz_identity, nullptr);
-            fz_close_device(ctx, dev);
-            png = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
-        }
-        fz_always(ctx) {
-            fz_drop_device(ctx, dev);
-            fz_drop_pixmap(ctx, pix);
-            fz_drop_page(ctx, fzpage);
-        }
+        fz_pixmap* pix = RenderPixmap(ctx, pdoc, page, zoom, viewRotation, clip);
+        fz_try(ctx) { png = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params); }
+        fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
         fz_catch(ctx) { fz_rethrow(ctx); }
     });
     fz_context* ctx = Ctx();
     std::string out = TakeBuffer(ctx, png);
     fz_drop_buffer(ctx, png);
+    return out;
+}
+
+PagePixels RenderPagePixels(PDDoc handle, int page, double zoom, int viewRotation, const PixelBox& clip) {
+    PDDocRec_& doc = CheckDoc(handle);
+    CheckPictureArgs(doc, page, zoom, viewRotation);
+    SynthesizeAppearances(doc, page);
+    pdf_document* pdoc = doc.doc;
+    fz_pixmap* pix = nullptr;
+    Guard([&](fz_context* ctx) { pix = RenderPixmap(ctx, pdoc, page, zoom, viewRotation, clip); });
+    fz_context* ctx = Ctx();
+    const auto drop = [ctx](fz_pixmap* p) { fz_drop_pixmap(ctx, p); };
+    const std::unique_ptr<fz_pixmap, decltype(drop)> held(pix, drop);
+    const fz_irect area = fz_pixmap_bbox(ctx, pix);
+    const int width = area.x1 - area.x0, height = area.y1 - area.y0, stride = static_cast<int>(fz_pixmap_stride(ctx, pix));
+    const unsigned char* samples = fz_pixmap_samples(ctx, pix);
+    PagePixels out{PixelBox{area.x0, area.y0, area.x1, area.y1}, std::string(static_cast<size_t>(width) * height * 4, '\xFF')};
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = samples + static_cast<size_t>(y) * stride;
+        char* to = out.rgba.data() + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x) {
+            to[x * 4] = static_cast<char>(row[x * 3]);
+            to[x * 4 + 1] = static_cast<char>(row[x * 3 + 1]);
+            to[x * 4 + 2] = static_cast<char>(row[x * 3 + 2]);
+        }
+    }
     return out;
 }
 

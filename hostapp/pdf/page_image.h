@@ -26,6 +26,14 @@ PixelBox PagePictureBox(PDDoc doc, int page, double zoom, int viewRotation);
 // pdErrGeneral.
 std::string RenderPagePng(PDDoc doc, int page, double zoom, int viewRotation, const PixelBox& clip);
 
+// The same part as plain pixels: RGBA, 4 bytes each (alpha 255), rows top to
+// bottom; box is where they lie in the page picture. Raises as RenderPagePng.
+struct PagePixels {
+    PixelBox box;
+    std::string rgba;
+};
+PagePixels RenderPagePixels(PDDoc doc, int page, double zoom, int viewRotation, const PixelBox& clip);
+
 // rgba: width x height pixels, 4 bytes each, rows top to bottom.
 std::string EncodeRgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba);
 

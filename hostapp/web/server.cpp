@@ -53,7 +53,8 @@ namespace view = hostapp::view;
 
 constexpr size_t kMaxUpload = 256u << 20;       // a PDF sent through the file picker
 constexpr size_t kMaxActionBody = 1u << 20;     // any other request
-constexpr size_t kMaxAttachedPictures = 1u << 20;   // page pictures sent along with a reply
+constexpr size_t kMaxAttachedPictures = 2u << 20;   // page pictures sent along with a reply
+constexpr double kMaxPlainPixels = 256.0 * 1024;     // bytes of one picture sent as plain pixels
 constexpr const char* kCookie = "scribova_token";
 
 // ---- Parameters ------------------------------------------------------------
@@ -356,9 +357,9 @@ Reply Frontend::PagePicture(const httplib::Request& req) {
 }
 
 // The parts of the active view's pages damaged after since, rendered, as the
-// JSON member "pictures": [{seq, doc, page, zoom, rotation, x0, y0, png}]
-// (png in base64); empty when there are none. Past a size the rest is left
-// for the browser to ask for.
+// JSON member "pictures": [{seq, doc, page, zoom, rotation, x0, y0, and
+// either x, y, width, height, rgba or png}] (rgba and png in base64); empty
+// when there are none. Past a size the rest is left for the browser to ask for.
 std::string Frontend::DamagePictures(int id, std::uint64_t since) {
     AVDoc v = hostapp::ActiveDocView();
     if (v == nullptr || model_.IdOf(v) != id) return {};
@@ -371,13 +372,25 @@ std::string Frontend::DamagePictures(int id, std::uint64_t since) {
     size_t bytes = 0;
     for (const ModelState::Damage& d : model_.DamageSince(since)) {
         if (d.doc != id || d.page < first || d.page > last) continue;
-        const std::string png = hostapp::pdf::RenderPagePng(rec.doc, d.page, pv.zoom, pv.rotation, {d.x0, d.y0, d.x1, d.y1});
-        bytes += png.size();
+        const hostapp::pdf::PixelBox clip{d.x0, d.y0, d.x1, d.y1};
+        // Small parts go as plain pixels, which the page puts in place at
+        // once; decoding a PNG takes the browser a trip to another thread.
+        std::string picture;
+        if (static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0) * 4 <= kMaxPlainPixels) {
+            const hostapp::pdf::PagePixels pixels = hostapp::pdf::RenderPagePixels(rec.doc, d.page, pv.zoom, pv.rotation, clip);
+            const hostapp::pdf::PixelBox& b = pixels.box;
+            picture = "\"x\":" + std::to_string(b.x0) + ",\"y\":" + std::to_string(b.y0) + ",\"width\":" +
+                      std::to_string(b.x1 - b.x0) + ",\"height\":" + std::to_string(b.y1 - b.y0) + ",\"rgba\":\"" +
+                      Base64(pixels.rgba) + "\"";
+        } else {
+            picture = "\"png\":\"" + Base64(hostapp::pdf::RenderPagePng(rec.doc, d.page, pv.zoom, pv.rotation, clip)) + "\"";
+        }
+        bytes += picture.size();
         if (bytes > kMaxAttachedPictures) break;
         out += (out.empty() ? "" : ",");
         out += "{\"seq\":" + std::to_string(d.seq) + ",\"doc\":" + std::to_string(id) + ",\"page\":" + std::to_string(d.page) +
                ",\"zoom\":" + zoom + ",\"rotation\":" + std::to_string(pv.rotation) + ",\"x0\":" + std::to_string(d.x0) +
-               ",\"y0\":" + std::to_string(d.y0) + ",\"png\":\"" + Base64(png) + "\"}";
+               ",\"y0\":" + std::to_string(d.y0) + "," + picture + "}";
     }
     return out.empty() ? std::string() : "\"pictures\":[" + out + "]";
 }

@@ -306,10 +306,23 @@ function drawFirstPicture(rec, view) {
 // drawing of a finished stroke comes with the pen-up's), by damage number,
 // decoding while the state is applied; used instead of asking for them.
 const attached = new Map();
+function base64Bytes(text) {
+  const chars = atob(text);
+  const bytes = new Uint8ClampedArray(chars.length);
+  for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
+  return bytes;
+}
+
 function keepPictures(list) {
   for (const p of list) {
-    const bytes = Uint8Array.from(atob(p.png), (c) => c.charCodeAt(0));
-    const image = createImageBitmap(new Blob([bytes], { type: 'image/png' })).catch(() => null);
+    let image = null;
+    try {
+      // Plain pixels are put in place as they are; a PNG is decoded first.
+      image = p.rgba ? Promise.resolve(new ImageData(base64Bytes(p.rgba), p.width, p.height))
+        : createImageBitmap(new Blob([base64Bytes(p.png)], { type: 'image/png' })).catch(() => null);
+    } catch (e) {
+      continue;   // asked for instead
+    }
     attached.set(p.seq, { ...p, image });
   }
   for (const seq of attached.keys()) if (attached.size > 64) attached.delete(seq);
@@ -379,7 +392,8 @@ async function refresh(rec) {
         const seq = damage.seq;
         const images = await Promise.all(mine.map(async (d) => await attachedPicture(rec, view, d) || fetchPicture(rec, view, d)));
         images.forEach((image, i) => {
-          if (image) ctx.drawImage(image, Math.max(0, mine[i].x0), Math.max(0, mine[i].y0));
+          if (image instanceof ImageData) ctx.putImageData(image, Math.max(0, mine[i].x0), Math.max(0, mine[i].y0));
+          else if (image) ctx.drawImage(image, Math.max(0, mine[i].x0), Math.max(0, mine[i].y0));
         });
         if (images.every((image) => image)) rec.seq = seq;
         else missed = true;
