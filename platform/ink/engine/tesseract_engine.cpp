@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -308,6 +307,13 @@ constexpr double kUnlistedProbability = 0.002;
 // one that is among the commonest words.
 constexpr double kDictionaryWeight = 4.0;
 constexpr double kCommonWeight = 2.0;
+// Added to the common-word weight for the commonest word, falling with the
+// logarithm of the rank to nothing at the last of the common words.
+constexpr double kCommonRankWeight = 3.0;
+constexpr int kCommonCount = 99;
+// Taken from a reading that is no dictionary word: such a reading is most
+// often a misread, so a dictionary word a little less likely wins over it.
+constexpr double kNonWordPenalty = 4.0;
 
 double StepProbability(const std::vector<std::pair<const char*, float>>& step, const std::string& label) {
     double p = 0;
@@ -345,20 +351,25 @@ double SpellingLogProbability(const TimeSteps& steps, const std::string& text) {
     return end > 0 ? logScale + std::log(end) : -1e9;
 }
 
-// The most common words of English: a reading that makes one of them is
-// preferred over an equally likely reading that does not.
-bool IsCommonWord(const std::string& lower) {
+// The commonest words of English, most frequent first: a reading that makes
+// one of them is preferred over an equally likely reading that does not, the
+// more so the more frequent the word. Answers the rank, -1 for other words.
+int CommonWordRank(const std::string& lower) {
     static const char* const kCommon[] = {
-        "a", "about", "after", "all", "also", "am", "an", "and", "any", "are", "as", "at", "be", "been", "but",
-        "by", "can", "come", "could", "day", "did", "do", "does", "for", "from", "get", "go", "had", "has", "have",
-        "he", "her", "here", "him", "his", "how", "i", "if", "in", "into", "is", "it", "its", "just", "know", "like",
-        "make", "me", "more", "my", "new", "no", "not", "now", "of", "on", "one", "only", "or", "other", "our",
-        "out", "over", "said", "see", "she", "so", "some", "than", "that", "the", "their", "them", "then", "there",
-        "these", "they", "this", "time", "to", "two", "up", "us", "use", "was", "way", "we", "well", "were", "what",
-        "when", "which", "who", "will", "with", "would", "year", "you", "your"};
-    return std::binary_search(std::begin(kCommon), std::end(kCommon), lower,
-                              [](const auto& a, const auto& b) { return std::string_view(a) < std::string_view(b); });
+        "the", "of", "and", "to", "a", "in", "is", "that", "for", "it", "as", "was", "with", "be", "by", "on", "not",
+        "he", "i", "this", "are", "or", "his", "from", "at", "which", "but", "have", "an", "had", "they", "you",
+        "were", "their", "one", "all", "we", "can", "her", "has", "there", "been", "if", "more", "when", "will",
+        "would", "who", "so", "no", "she", "other", "its", "into", "than", "do", "time", "only", "them", "some",
+        "could", "new", "these", "two", "up", "out", "my", "about", "what", "said", "like", "then", "year", "over",
+        "also", "after", "any", "did", "our", "how", "just", "me", "day", "way", "him", "now", "well", "see", "use",
+        "get", "your", "know", "make", "come", "does", "here", "us", "go", "am"};
+    static_assert(std::size(kCommon) == kCommonCount);
+    for (size_t k = 0; k < std::size(kCommon); ++k)
+        if (lower == kCommon[k]) return int(k);
+    return -1;
 }
+
+bool IsCommonWord(const std::string& lower) { return CommonWordRank(lower) >= 0; }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -396,10 +407,12 @@ std::vector<std::string> OneEditAway(const std::string& word, const std::string&
 
 // Reads the word again against the dictionary: among the spellings one edit
 // from what Tesseract read, or two changed letters when the reading is no
-// word at all (letters only, with the letters the network considered), the one most likely under the network's own output once
-// dictionary words and common words get their prior weight. A reading that
-// is already a dictionary word only gives way to a common word: the
-// dictionary holds many rare words that a misread often makes.
+// word at all (letters only, with the letters the network considered), the
+// one most likely under the network's own output once dictionary words and
+// common words get their prior weight and a reading that is no word pays
+// its penalty. A reading that is already a dictionary word only gives way to
+// a common word: the dictionary holds many rare words that a misread often
+// makes.
 std::string CorrectedWord(const tesseract::TessBaseAPI& api, const std::string& read, const TimeSteps& steps) {
     const size_t first = read.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     if (first == std::string::npos || read.find_first_of("0123456789") != std::string::npos) return read;
@@ -422,13 +435,15 @@ std::string CorrectedWord(const tesseract::TessBaseAPI& api, const std::string& 
     auto Score = [&](const std::string& lower) {
         double score = SpellingLogProbability(steps, prefix + WithCaseOf(lower, core) + suffix);
         if (Valid(lower)) score += kDictionaryWeight;
-        if (IsCommonWord(lower)) score += kCommonWeight;
+        if (const int rank = CommonWordRank(lower); rank >= 0)
+            score += kCommonWeight + kCommonRankWeight * std::log(double(kCommonCount) / (rank + 1)) /
+                                         std::log(double(kCommonCount));
         return score;
     };
     const std::string original = Lower(core);
     const bool originalValid = Valid(original);
     std::string best = original;
-    double bestScore = Score(original);
+    double bestScore = Score(original) - (originalValid ? 0 : kNonWordPenalty);
     std::vector<std::string> candidates = OneEditAway(original, letters);
     if (!originalValid) {
         // A reading that is no word at all may have two letters wrong.
@@ -561,6 +576,11 @@ constexpr double kMaxDotToStroke = 0.15;
 // ... whose middle lies no higher above the baseline than this share of the
 // typical stroke (the lower part of the small letters' band).
 constexpr double kMaxDotRise = 0.35;
+// A comma: a mark at least this tall beside the typical stroke (full stops
+// were at most 0.18 high), at most this tall and this wide.
+constexpr double kMinCommaToStroke = 0.19;
+constexpr double kMaxCommaToStroke = 0.45;
+constexpr double kMaxCommaWidthToStroke = 0.2;
 
 // The baseline of a line: the lower edge of the band where its ink is dense
 // (the small letters' band; ascenders, descenders and capitals thin out
@@ -594,7 +614,8 @@ double Baseline(const std::vector<EngineStroke>& strokes, const std::vector<Box>
 // it sits a little above the line, as hands often place it. A dot that ends
 // a word (nothing of the line above or below it, the word's other ink to its
 // left) and does not rise above the lower part of the small letters is a
-// full stop.
+// full stop. A taller mark there that Tesseract read as a full stop is a
+// comma.
 void MarkFullStops(const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
                    const std::vector<int>& members, double typical, std::vector<EngineWord>& words) {
     const double baseline = Baseline(strokes, boxes, members, typical);
@@ -606,12 +627,19 @@ void MarkFullStops(const std::vector<EngineStroke>& strokes, const std::vector<B
             if (boxes[i].right > boxes[dot].right) dot = i;
         const Box& d = boxes[dot];
         const double middle = (d.top + d.bottom) / 2;
-        if (d.Width() > kMaxDotToStroke * typical || d.Height() > kMaxDotToStroke * typical) continue;
-        if (middle < baseline - kMaxDotRise * typical || middle > baseline + kMaxDotToStroke * typical) continue;
         const bool alone = std::none_of(members.begin(), members.end(), [&](int i) {
             return i != dot && boxes[i].left <= d.right && boxes[i].right >= d.left;
         });
         if (!alone) continue;
+        // A full stop is small both ways; a mark as narrow but taller at the
+        // end of a word is a comma, though Tesseract often reads it as '.'.
+        if (word.text.back() == '.' && d.Height() > kMinCommaToStroke * typical &&
+            d.Height() <= kMaxCommaToStroke * typical && d.Width() <= kMaxCommaWidthToStroke * typical) {
+            word.text.back() = ',';
+            continue;
+        }
+        if (d.Width() > kMaxDotToStroke * typical || d.Height() > kMaxDotToStroke * typical) continue;
+        if (middle < baseline - kMaxDotRise * typical || middle > baseline + kMaxDotToStroke * typical) continue;
         const char last = word.text.back();
         if (last == '.' || last == '!' || last == '?') continue;
         // A comma stays: its tail can be as short as a dot. A colon or
