@@ -688,6 +688,14 @@ void SendUncompressed(const httplib::Request& req) {
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
 }
 
+// Scripts and styles from the server only; with a nonce, also the inline
+// ones that carry it.
+std::string ContentPolicy(const std::string& nonce) {
+    const std::string inline_ = nonce.empty() ? "" : " 'nonce-" + nonce + "'";
+    return "default-src 'self'; script-src 'self'" + inline_ + "; img-src 'self' data: blob:; style-src 'self'" + inline_ +
+           "; frame-ancestors 'none'";
+}
+
 void Guard(httplib::Server& server, const std::string& token, int port) {
     const std::string hosts[] = {"127.0.0.1:" + std::to_string(port), "localhost:" + std::to_string(port)};
     server.set_pre_routing_handler([token, hosts](const httplib::Request& req, httplib::Response& res) {
@@ -713,8 +721,9 @@ void Guard(httplib::Server& server, const std::string& token, int port) {
         res.set_header("Cache-Control", "no-store");
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("X-Frame-Options", "DENY");
-        res.set_header("Content-Security-Policy",
-                       "default-src 'self'; img-src 'self' data: blob:; style-src 'self'; frame-ancestors 'none'");
+        // The page itself says which of its inline scripts and styles are its own (a nonce).
+        if (!res.has_header("Content-Security-Policy"))
+            res.set_header("Content-Security-Policy", ContentPolicy(""));
     });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
@@ -725,12 +734,29 @@ void Guard(httplib::Server& server, const std::string& token, int port) {
     });
 }
 
-// The page with the model's state and its first pictures in it: the browser
-// asks for the pictures while it loads the scripts, and the scripts start
-// from that state without asking for it.
-std::string IndexPage(const std::string& state, const std::string& pictures) {
+// Replaces the element that loads an asset with the asset itself, in an
+// element of the given tag that carries the nonce.
+void InlineAsset(std::string& page, const std::string& element, const char* path, const char* tag, const std::string& nonce) {
+    const size_t at = page.find(element);
+    const Asset* asset = FindAsset(path);
+    if (at == std::string::npos || asset == nullptr) return;
+    const std::string close = std::string("</") + tag;
+    // Text that would end the element early (or change how it is read) keeps it a file.
+    if (asset->body.find(close) != std::string_view::npos || asset->body.find("<!--") != std::string_view::npos) return;
+    page.replace(at, element.size(),
+                 std::string("<") + tag + " nonce=\"" + nonce + "\">" + std::string(asset->body) + close + ">");
+}
+
+// The page with the model's state and its first pictures in it, and its
+// style and scripts inline: the browser asks for the pictures while it
+// parses the page, and the scripts start from that state without asking
+// for anything else first.
+std::string IndexPage(const std::string& state, const std::string& pictures, const std::string& nonce) {
     const Asset* index = FindAsset("/index.html");
     std::string page(index->body);
+    InlineAsset(page, "<link rel=\"stylesheet\" href=\"/app.css\">", "/app.css", "style", nonce);
+    InlineAsset(page, "<script src=\"/dialogs.js\"></script>", "/dialogs.js", "script", nonce);
+    InlineAsset(page, "<script src=\"/app.js\"></script>", "/app.js", "script", nonce);
     const std::string marker = "<!-- first state -->";
     const size_t at = page.find(marker);
     if (at == std::string::npos) return page;
@@ -746,7 +772,7 @@ std::string IndexPage(const std::string& state, const std::string& pictures) {
     return page;
 }
 
-void ServeAssets(httplib::Server& server, std::function<std::string()> index) {
+void ServeAssets(httplib::Server& server, std::function<std::string(const std::string& nonce)> index) {
     auto asset = [](const httplib::Request& req, httplib::Response& res) {
         const Asset* a = FindAsset(req.path);
         if (a == nullptr) {
@@ -756,7 +782,9 @@ void ServeAssets(httplib::Server& server, std::function<std::string()> index) {
         res.set_content(std::string(a->body), std::string(a->contentType).c_str());
     };
     auto page = [index](const httplib::Request&, httplib::Response& res) {
-        res.set_content(index(), "text/html; charset=utf-8");
+        const std::string nonce = RandomToken().substr(0, 32);
+        res.set_header("Content-Security-Policy", ContentPolicy(nonce));
+        res.set_content(index(nonce), "text/html; charset=utf-8");
     };
     server.Get("/", page);
     server.Get("/index.html", page);
@@ -821,7 +849,9 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     }
     const std::string token = options.token.empty() ? RandomToken() : options.token;
     Guard(server, token, port);
-    ServeAssets(server, [&hub, &frontend] { return IndexPage(hub.State(), frontend.FirstPictures()); });
+    ServeAssets(server, [&hub, &frontend](const std::string& nonce) {
+        return IndexPage(hub.State(), frontend.FirstPictures(), nonce);
+    });
     frontend.Routes(server);
     dialogs.Routes(server);
 

@@ -98,7 +98,10 @@ test('a document name cannot break out of the state the page carries', async () 
   try {
     const page = await openPage(session.browser, server);
     assert.equal(await page.evaluate(() => document.querySelector('#docs option').textContent), name);
-    assert.equal(await page.evaluate(() => document.querySelectorAll('script:not([src])').length), 1, 'one inline state, no script made of the name');
+    const plain = await openPage(session.browser, session.server);
+    const scripts = (p) => p.evaluate(() => document.querySelectorAll('script').length);
+    assert.equal(await scripts(page), await scripts(plain), 'no script made of the name');
+    await plain.close();
     await page.close();
   } finally {
     await server.stop();

@@ -58,6 +58,13 @@ test('requests without the token, for another host or from another site are refu
   const r = await request(server, { token: null, path: `/?token=${server.token}` });
   assert.equal(r.status, 200);
   assert.match(String(r.headers['set-cookie']), /scribova_token=[0-9a-f]{64}; Path=\/; HttpOnly; SameSite=Strict/);
+  // The page's inline scripts run by a nonce of its own, new on each load; nothing else inline runs.
+  const policy = String(r.headers['content-security-policy']);
+  assert.match(policy, /script-src 'self' 'nonce-[0-9a-f]{32}'/);
+  assert.doesNotMatch(policy, /unsafe-inline/);
+  const again = String((await request(server, { path: '/' })).headers['content-security-policy']);
+  assert.notEqual(again.match(/nonce-\w+/)[0], policy.match(/nonce-\w+/)[0]);
+  assert.doesNotMatch(String((await request(server, { path: '/api/state' })).headers['content-security-policy']), /nonce/);
   // Replies go over the loopback as they are: compressing them costs more than it saves there.
   const plain = await request(server, { path: '/api/state', headers: { 'Accept-Encoding': 'gzip, deflate, br' } });
   assert.equal(plain.status, 200);
