@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -292,6 +293,12 @@ std::string PlainPunctuation(std::string text) {
             at += std::char_traits<char>::length(plain);
         }
     }
+    // A handwritten comma after a word is now and then read as a closing
+    // guillemet, which a hand writing English does not write.
+    constexpr std::string_view kGuillemet = "\u00BB";
+    if (text.size() > kGuillemet.size() && text.ends_with(kGuillemet) &&
+        std::isalnum(static_cast<unsigned char>(text[text.size() - kGuillemet.size() - 1])))
+        text.replace(text.size() - kGuillemet.size(), kGuillemet.size(), ",");
     return text;
 }
 
