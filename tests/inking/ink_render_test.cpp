@@ -14,6 +14,7 @@
 
 #include "conversion_support.h"
 #include "page_image.h"
+#include "pdf_bytes.h"
 #include "run_host.h"
 
 using namespace scribova::test;
@@ -109,30 +110,11 @@ TEST(InkRendering, ErasingTheTopOfAnLLeavesOnlyTheRestDrawn) {
     for (double y : {460.0, 480.0, 498.0}) EXPECT_TRUE(page.Matches(300, y, IsBlank)) << "erased top at y " << y;
 }
 
-// A one-page PDF of the given objects (object 1 the catalog), with its
-// cross-reference table.
 void WritePdf(const std::filesystem::path& path, const std::vector<std::string>& objects) {
-    std::string pdf = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    WriteFile(path, pdf);
+    WriteFile(path, MakePdf(objects));
 }
 
-std::string Stream(const std::string& dict, const std::string& content) {
-    return "<< " + dict + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
-}
+std::string Stream(const std::string& dict, const std::string& content) { return StreamObject(content, " " + dict); }
 
 // A Highlight another program made over two lines, with its own appearance.
 void WriteTwoLineHighlight(const std::filesystem::path& path) {
