@@ -186,27 +186,9 @@ TEST(HostileContent, NestingPastTheLimitsIsAClearErrorAndFastEnough) {
 
 TEST(HostileContent, AGigabyteOfOperatorsIsRefusedWithoutReadingItAll) {
     ScratchDir dir;
-    // 1 GiB of path operators, compressed twice so the file stays small.
-    const fs::path pdf = dir / "huge.pdf";
-    const std::string make =
-        "import zlib\n"
-        "line = b'100 300 m 300 300 l S\\n' * 2048\n"
-        "z = zlib.compressobj(9)\n"
-        "inner = b''.join(z.compress(line) for _ in range((1 << 30) // len(line))) + z.flush()\n"
-        "data = zlib.compress(inner, 9)\n"
-        "objs = [b'<</Type/Catalog/Pages 2 0 R>>', b'<</Type/Pages/Kids[3 0 R]/Count 1>>',\n"
-        "        b'<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>',\n"
-        "        b'<</Length %d/Filter[/FlateDecode/FlateDecode]>>stream\\n' % len(data) + data + b'\\nendstream']\n"
-        "out = b'%PDF-1.7\\n'; offs = []\n"
-        "for i, o in enumerate(objs, 1):\n"
-        "    offs.append(len(out)); out += b'%d 0 obj\\n' % i + o + b'\\nendobj\\n'\n"
-        "x = len(out)\n"
-        "out += b'xref\\n0 5\\n0000000000 65535 f \\n' + b''.join(b'%010d 00000 n \\n' % o for o in offs)\n"
-        "out += b'trailer\\n<</Size 5/Root 1 0 R>>\\nstartxref\\n%d\\n%%%%EOF\\n' % x\n"
-        "open('" + pdf.string() + "', 'wb').write(out)\n";
-    WriteFile(dir / "make.py", make);
-    ASSERT_EQ(Shell("python3 '" + (dir / "make.py").string() + "'"), 0);
-    ASSERT_LT(fs::file_size(pdf), 1u << 20);
+    // 1 GiB of path operators, compressed twice so the file is 8 KB
+    // (tests/fixtures/make_huge_content.py wrote it).
+    const fs::path pdf = FixturePath("gigabyte_of_operators.pdf");
     const HostRun listed = Host(dir, {"content", pdf.string(), "--page", "1"});
     EXPECT_EQ(listed.exitCode, 1);
     EXPECT_NE(listed.err.find("larger than 16 MB"), std::string::npos) << listed.err;
