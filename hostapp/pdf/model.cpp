@@ -15,6 +15,7 @@ PDDocRec_::~PDDocRec_() {
     for (CosObjRec_& rec : objectStore) pdf_drop_obj(ctx, rec.obj);
     for (auto& [obj, rec] : pages) pdf_drop_obj(ctx, rec->obj);
     for (auto& [obj, rec] : annots) pdf_drop_obj(ctx, rec->obj);
+    hostapp::pdf::ForgetPageTreeMap(*this);
     pdf_drop_document(ctx, doc);
 }
 
@@ -490,8 +491,34 @@ int PageCount(PDDocRec_& doc) {
     return n;
 }
 
+namespace {
+
+// MuPDF finds page n by walking the page tree, which costs as many steps as
+// there are kids before it in a node: visiting every page of a file whose
+// root lists 20 000 pages took 200 million steps. Past a few pages the tree
+// is mapped once, so finding a page by number or number by page is direct,
+// until something may change the tree (ForgetPageTreeMap).
+constexpr int kPagesWorthAMap = 64;
+
+void MapPageTree(PDDocRec_& doc, int pageCount) {
+    if (doc.pageTreeMapped || pageCount < kPagesWorthAMap) return;
+    pdf_document* pdoc = doc.doc;
+    doc.pageTreeMapped = TryGuard([&](fz_context* ctx) { pdf_load_page_tree(ctx, pdoc); });
+}
+
+}  // namespace
+
+void ForgetPageTreeMap(PDDocRec_& doc) {
+    if (!doc.pageTreeMapped) return;
+    pdf_document* pdoc = doc.doc;
+    TryGuard([&](fz_context* ctx) { pdf_drop_page_tree(ctx, pdoc); });
+    doc.pageTreeMapped = false;
+}
+
 pdf_obj* PageObject(PDDocRec_& doc, int number) {
-    if (number < 0 || number >= PageCount(doc)) ASRaise(pdErrBadPageNumber);
+    const int count = PageCount(doc);
+    if (number < 0 || number >= count) ASRaise(pdErrBadPageNumber);
+    MapPageTree(doc, count);
     pdf_obj* obj = nullptr;
     Guard([&](fz_context* ctx) { obj = pdf_lookup_page_obj(ctx, doc.doc, number); }, pdErrBadPageNumber);
     if (obj == nullptr) ASRaise(pdErrBadPageNumber);
@@ -660,6 +687,7 @@ void SetErrorDetail(const std::string& text) { Detail() = text; }
 void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     PDDocRec_& doc = CheckDoc(handle);
     Detail().clear();
+    ForgetPageTreeMap(doc);   // a full save may renumber the objects it maps
     const std::filesystem::path target = requested.empty() ? doc.path : requested;
     if (!doc.unwritten.empty()) FailSave(SaveErrorText(target, doc.unwritten));
     if (RepairedSinceOpen(doc))

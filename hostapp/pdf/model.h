@@ -79,6 +79,8 @@ struct PDDocRec_ {
     std::map<pdf_obj*, PDEContentRec_*> contents;   // held page content, by page object
     // Appearance streams shared by plain highlights: object number by colour and opacity.
     std::map<std::string, int> sharedAppearances;
+    // MuPDF's map of the page tree is loaded (see MapPageTree).
+    bool pageTreeMapped = false;
 };
 
 namespace hostapp::pdf {
@@ -124,6 +126,10 @@ int IndirectNumber(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 int LookupPageNumber(fz_context* ctx, pdf_document* doc, pdf_obj* pageObj);
 int PageCount(PDDocRec_& doc);
 pdf_obj* PageObject(PDDocRec_& doc, int number);   // raises pdErrBadPageNumber
+// Lets go of the page tree's map (pages are then found by walking the tree
+// until the map is made again). Called before anything that may change the
+// page tree: pages inserted, a page tree node or its Kids edited, a save.
+void ForgetPageTreeMap(PDDocRec_& doc);
 // The page's effective boxes in user space, rotation in 0/90/180/270.
 fz_rect PageMediaBox(const PDPageRec_& page);
 fz_rect PageCropBox(const PDPageRec_& page);

@@ -70,6 +70,39 @@ pdf_obj* CheckArray(CosObj array) {
     return obj;
 }
 
+// Whether writing this key may change which page a page number finds: the
+// keys that shape the page tree, or lead to it.
+bool ShapesPageTree(ASAtom key) {
+    const char* name = hostapp::AtomString(key);
+    if (name == nullptr) return false;
+    for (const char* shaping : {"Kids", "Count", "Type", "Parent", "Pages", "Root"})
+        if (std::strcmp(name, shaping) == 0) return true;
+    return false;
+}
+
+// Whether an array may be a page tree node's Kids: it is, or it stands on
+// its own as an object (then who refers to it is not known).
+bool MayBeKids(PDDocRec_& doc, pdf_obj* array) {
+    bool may = true;
+    TryGuard([&](fz_context* ctx) {
+        const int num = pdf_obj_parent_num(ctx, array);
+        if (num <= 0) return;
+        pdf_obj* holder = pdf_load_object(ctx, doc.doc, num);
+        may = holder == array || pdf_resolve_indirect(ctx, pdf_dict_get(ctx, holder, PDF_NAME(Kids))) == array;
+        pdf_drop_obj(ctx, holder);
+    });
+    return may;
+}
+
+void BeforeDictWrite(CosObj dict, ASAtom key) {
+    if (ShapesPageTree(key)) ForgetPageTreeMap(DocOf(dict));
+}
+
+void BeforeArrayWrite(CosObj array, pdf_obj* a) {
+    PDDocRec_& doc = DocOf(array);
+    if (doc.pageTreeMapped && MayBeKids(doc, a)) ForgetPageTreeMap(doc);
+}
+
 void CheckSameDoc(CosObj container, CosObj value) {
     if (value != nullptr && value->doc != container->doc) ASRaise(genErrBadParm);
 }
@@ -248,6 +281,7 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
     if (value == nullptr) ASRaise(genErrBadParm);
     pdf_obj* k = NameObj(key);
     pdf_obj* v = Unwrap(value);
+    BeforeDictWrite(dict, key);
     const bool ok = TryGuard([&](fz_context* ctx) { pdf_dict_put(ctx, d, k, v); });
     pdf_drop_obj(Ctx(), k);
     if (!ok) ASRaise(pdErrBadCosObj);
@@ -258,6 +292,7 @@ void CosDictRemove(CosObj dict, ASAtom key) {
     pdf_obj* d = CheckDict(dict);
     const char* name = hostapp::AtomString(key);
     if (name == nullptr) ASRaise(genErrBadParm);
+    BeforeDictWrite(dict, key);
     Guard([&](fz_context* ctx) { pdf_dict_dels(ctx, d, name); }, pdErrBadCosObj);
     MarkChanged(DocOf(dict));
 }
@@ -300,6 +335,7 @@ void CosArrayPut(CosObj array, ASInt32 index, CosObj value) {
     pdf_obj* a = CheckArray(array);
     CheckSameDoc(array, value);
     pdf_obj* v = Unwrap(value);
+    BeforeArrayWrite(array, a);
     bool inRange = false;
     Guard([&](fz_context* ctx) {
         const int n = pdf_array_len(ctx, a);
@@ -316,6 +352,7 @@ void CosArrayInsert(CosObj array, ASInt32 position, CosObj value) {
     pdf_obj* a = CheckArray(array);
     CheckSameDoc(array, value);
     pdf_obj* v = Unwrap(value);
+    BeforeArrayWrite(array, a);
     bool inRange = false;
     Guard([&](fz_context* ctx) {
         const int n = pdf_array_len(ctx, a);
@@ -328,6 +365,7 @@ void CosArrayInsert(CosObj array, ASInt32 position, CosObj value) {
 
 void CosArrayRemoveNth(CosObj array, ASInt32 index) {
     pdf_obj* a = CheckArray(array);
+    BeforeArrayWrite(array, a);
     bool inRange = false;
     Guard([&](fz_context* ctx) {
         inRange = index >= 0 && index < pdf_array_len(ctx, a);

@@ -202,6 +202,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, const ASFixedRect* mediaBox
     if (fz_is_empty_rect(box)) ASRaise(genErrBadParm);
     pdf_document* pdoc = d.doc;
     pdf_obj* pageRef = nullptr;
+    ForgetPageTreeMap(d);
     Guard([&](fz_context* ctx) {
         pdf_obj* resources = pdf_new_dict(ctx, pdoc, 1);
         fz_buffer* contents = nullptr;

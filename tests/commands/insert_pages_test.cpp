@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "commands_support.h"
 #include "page_image.h"
+#include "pdf_bytes.h"
 
 using namespace scribova::test;
 
@@ -203,6 +205,48 @@ TEST(InsertPages, EraseAllInkLeavesTheRuling) {
     const LineCounts lines = CountRuling(ContentOf(out, 2));
     EXPECT_EQ(lines.horizontal, 23);
     EXPECT_EQ(lines.margin, 1);
+}
+
+// A document long enough that the host maps its page tree: the map follows
+// the inserted page, so pages keep their order and ink drawn after the
+// insertion lands on the page shown.
+TEST(InsertPages, ALongDocumentKeepsItsPageOrder) {
+    ScratchDir dir;
+    constexpr int kPages = 100;
+    std::vector<std::string> objects = {"<</Type/Catalog/Pages 2 0 R>>", ""};
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        objects.push_back("<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents " + std::to_string(3 + kPages + i) +
+                          " 0 R/Resources<</Font<</F1 " + std::to_string(3 + 2 * kPages) + " 0 R>>>>>>");
+    }
+    objects[1] = "<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(kPages) + ">>";
+    for (int i = 0; i < kPages; ++i)
+        objects.push_back(StreamObject("BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET"));
+    objects.push_back("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    WriteFile(dir / "long.pdf", MakePdf(objects));
+
+    const auto out = dir / "out.pdf";
+    const HostRun run = RunScript(dir, "open " + (dir / "long.pdf").string() +
+                                           "\nview page=50 layout=single\npress TOVR:VellumixInsertPage\n"
+                                           "view page=52 layout=single zoom=1\npress TOVR:VellumixRedInk\n"
+                                           "stroke 100,400 300,400\nsave " + out.string() + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_EQ(PageCount(out), kPages + 1);
+    EXPECT_TRUE(QpdfChecks(out));
+    auto textOf = [&](int page1) {
+        const auto file = dir / "page.txt";
+        const std::string command = "pdftotext -f " + std::to_string(page1) + " -l " + std::to_string(page1) + " '" +
+                                    out.string() + "' '" + file.string() + "'";
+        if (std::system(command.c_str()) != 0) return std::string("(pdftotext failed)");
+        const std::string text = ReadFile(file);
+        return text.substr(0, text.find_last_not_of(" \n\f") + 1);
+    };
+    for (auto [page1, text] : std::vector<std::pair<int, std::string>>{
+             {1, "Page 1"}, {50, "Page 50"}, {51, ""}, {52, "Page 51"}, {101, "Page 100"}})
+        EXPECT_EQ(textOf(page1), text) << "page " << page1;
+    const HostRun inked = RunHost({"annots", out.string(), "--page", "52"});
+    EXPECT_NE(inked.out.find("Ink"), std::string::npos) << inked.out << inked.err;
 }
 
 }  // namespace
