@@ -90,9 +90,17 @@ TEST_F(Eraser, ErasingTheMiddleOfAStrokeLeavesTwoStrokes) {
     EXPECT_NEAR(ink.inkList[1].back().x, 300, 1.0);
     EXPECT_TRUE(ink.hasAppearance);   // drawn anew by the host
     const auto ppm = probe.scratch() / "page.ppm";
+    const auto before = probe.scratch() / "before.ppm";
     ASSERT_TRUE(RenderPage(saved, 1, ppm));
+    ASSERT_TRUE(RenderPage(FixturePath(kFixture), 1, before));
     const double height = PageHeight(probe, saved, 1);
-    EXPECT_GT(PixelAt(ppm, 200, 500, height).g, 200);   // the gap is blank
+    // The gap shows the page as it was: the line crosses a line of text,
+    // with a glyph a few pixels from its middle.
+    for (double x = 188; x <= 212; x += 2) {
+        const Rgb now = PixelAt(ppm, x, 500, height), was = PixelAt(before, x, 500, height);
+        EXPECT_NEAR(now.r, was.r, 8) << "x " << x;
+        EXPECT_NEAR(now.g, was.g, 8) << "x " << x;
+    }
     EXPECT_LT(PixelAt(ppm, 140, 500, height).g, 120);   // the pieces are still red
 }
 
