@@ -36,6 +36,11 @@ try {
   await page.goto(server.url);
   await page.waitForFunction(() => performance.getEntriesByName('page-shown').length > 0, null, { timeout: 60000 });
   const firstShown = await page.evaluate(() => performance.getEntriesByName('page-shown')[0].startTime);
+  // What of it the browser spent before our server saw the request, and until the HTML was in.
+  const navigation = await page.evaluate(() => {
+    const n = performance.getEntriesByType('navigation')[0];
+    return { requested: n.requestStart, received: n.responseEnd };
+  });
 
   // Ink pooling (on by default) holds strokes in the collector: the page
   // then shows them from the host's live ink, not yet from the document.
@@ -100,6 +105,8 @@ try {
   console.log('|---|---|---|---|---|');
   console.log(row('host start until listening (document opened)', [listening]));
   console.log(row('navigation until first page shown', [firstShown]));
+  console.log(row('  of which: navigation until the page is requested', [navigation.requested]));
+  console.log(row('  of which: navigation until the page (HTML) is in', [navigation.received]));
   console.log(row('pointer-up until the page shows the stroke', latencies));
   console.log(`live ink under the pointer within its own event: ${frames.inked} of ${frames.moves} pointer moves`);
   await cdp.detach();
