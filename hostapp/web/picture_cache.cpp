@@ -2,17 +2,20 @@
 
 namespace web {
 
-const std::string* PictureCache::Find(const PictureKey& key) {
+bool PictureCache::Find(const PictureKey& key, std::string& png) {
+    std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->key == key) {
             entries_.splice(entries_.begin(), entries_, it);
-            return &entries_.front().png;
+            png = entries_.front().png;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 void PictureCache::Store(const PictureKey& key, std::string png) {
+    std::lock_guard lock(mutex_);
     // A picture of the same page and view at another content is stale now.
     PictureKey same = key;
     entries_.remove_if([&](const Entry& e) {
@@ -27,6 +30,7 @@ void PictureCache::Store(const PictureKey& key, std::string png) {
 }
 
 void PictureCache::ForgetPage(int doc, int page) {
+    std::lock_guard lock(mutex_);
     entries_.remove_if([&](const Entry& e) {
         if (e.key.doc != doc || e.key.page != page) return false;
         bytes_ -= e.png.size();
@@ -35,6 +39,7 @@ void PictureCache::ForgetPage(int doc, int page) {
 }
 
 void PictureCache::ForgetDoc(int doc) {
+    std::lock_guard lock(mutex_);
     entries_.remove_if([&](const Entry& e) {
         if (e.key.doc != doc) return false;
         bytes_ -= e.png.size();

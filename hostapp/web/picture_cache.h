@@ -3,11 +3,12 @@
 // once instead of being rendered anew. A picture is kept for the content it
 // shows: it is found only while the document's drawn content is unchanged
 // (its change generation, not counting changes of its needs-save flag) and
-// until an invalidation of its page drops it. Used on the UI thread only.
+// until an invalidation of its page drops it. Safe to use from any thread.
 #pragma once
 
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <string>
 
 namespace web {
@@ -26,8 +27,8 @@ class PictureCache {
 public:
     explicit PictureCache(size_t maxBytes = 64u << 20) : maxBytes_(maxBytes) {}
 
-    // The PNG for key, or null.
-    const std::string* Find(const PictureKey& key);
+    // The PNG for key into png; false when there is none.
+    bool Find(const PictureKey& key, std::string& png);
     void Store(const PictureKey& key, std::string png);
     // Drops the pictures of a page (any zoom, rotation, content).
     void ForgetPage(int doc, int page);
@@ -41,6 +42,7 @@ private:
     };
     void Trim();
 
+    std::mutex mutex_;
     std::list<Entry> entries_;   // most recently used first
     size_t bytes_ = 0;
     size_t maxBytes_;

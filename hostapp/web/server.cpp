@@ -193,6 +193,9 @@ public:
     // itself to load while its scripts load.
     void NoteFirstPictures();
     std::string FirstPictures();
+    // Any thread: a whole-page picture already rendered for the view and the
+    // content last published, which needs no work of the UI thread.
+    bool CachedPicture(const httplib::Request& req, std::string& png);
 
 private:
     AVDoc ActiveView(int id);
@@ -212,8 +215,14 @@ private:
     fs::path uploads_;
     int uploadCount_ = 0;
     std::map<int, std::string> bitmapPngs_;
+    struct ShownView {
+        double zoom;
+        int rotation;
+        unsigned content;
+    };
     std::mutex firstMutex_;
     std::string firstPictures_;
+    std::map<int, ShownView> shownViews_;   // by document id, as last published
     PenOrder penOrder_;
 };
 
@@ -397,7 +406,8 @@ std::string Frontend::DamagePictures(int id, std::uint64_t since) {
 
 std::string Frontend::WholePagePng(int id, PDDoc doc, int page, double zoom, int rotation) {
     const PictureKey key{id, page, zoom, rotation, ModelState::ContentGeneration(doc)};
-    if (const std::string* png = model_.Pictures().Find(key)) return *png;
+    std::string cached;
+    if (model_.Pictures().Find(key, cached)) return cached;
     const hostapp::pdf::PixelBox all{-1000000, -1000000, 1000000, 1000000};
     std::string png = hostapp::pdf::RenderPagePng(doc, page, zoom, rotation, all);
     model_.Pictures().Store(key, png);
@@ -435,8 +445,34 @@ void Frontend::NoteFirstPictures() {
                     "&amp;page=" + n + "&amp;zoom=" + zoom + "&amp;rotation=" + rotation + "\">\n";
         }
     }
+    std::map<int, ShownView> shown;
+    for (AVDoc v : view::DocViews()) {
+        AVDocRec_& rec = view::CheckView(v);
+        shown[model_.IdOf(v)] = ShownView{rec.pageView->zoom, rec.pageView->rotation, ModelState::ContentGeneration(rec.doc)};
+    }
     std::lock_guard lock(firstMutex_);
     firstPictures_ = std::move(tags);
+    shownViews_ = std::move(shown);
+}
+
+bool Frontend::CachedPicture(const httplib::Request& req, std::string& png) {
+    if (req.has_param("x0")) return false;
+    PictureKey key;
+    try {
+        key.doc = IntParam(req, "doc", 1, 1 << 30);
+        key.page = IntParam(req, "page", 0, 1 << 30);
+        const double zoom = DoubleParam(req, "zoom", 0.01, 64);
+        key.rotation = IntParam(req, "rotation", 0, 270);
+        std::lock_guard lock(firstMutex_);
+        auto it = shownViews_.find(key.doc);
+        if (it == shownViews_.end() || std::fabs(zoom - it->second.zoom) > 1e-9 || key.rotation != it->second.rotation)
+            return false;
+        key.zoom = it->second.zoom;
+        key.content = it->second.content;
+    } catch (const HttpError&) {
+        return false;   // the UI thread says what is wrong
+    }
+    return model_.Pictures().Find(key, png);
 }
 
 std::string Frontend::FirstPictures() {
@@ -581,7 +617,11 @@ void Frontend::Routes(httplib::Server& server) {
         return {};
     }));
     server.Post("/api/open", ui([this](const Request& req) { return Upload(req); }));
-    server.Get("/api/page", ui([this](const Request& req) { return PagePicture(req); }));
+    server.Get("/api/page", [this, ui](const Request& req, Response& res) {
+        std::string png;
+        if (CachedPicture(req, png)) return Send(res, Picture(std::move(png)));
+        ui([this](const Request& r) { return PagePicture(r); })(req, res);
+    });
     server.Get("/api/bitmap", ui([this](const Request& req) -> Reply {
         const int id = IntParam(req, "id", 1, 1 << 30);
         auto cached = bitmapPngs_.find(id);
