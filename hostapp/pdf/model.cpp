@@ -495,24 +495,35 @@ namespace {
 
 // MuPDF finds page n by walking the page tree, which costs as many steps as
 // there are kids before it in a node: visiting every page of a file whose
-// root lists 20 000 pages took 200 million steps. Past a few pages the tree
-// is mapped once, so finding a page by number or number by page is direct,
-// until something may change the tree (ForgetPageTreeMap).
+// root lists 20 000 pages took 200 million steps. Past a few pages the
+// tree's entries are listed once, in page order, so finding a page by number
+// is direct until something may change the tree (ForgetPageTreeMap). The
+// list holds the same entries MuPDF's walk returns; a tree whose counts do
+// not add up is left to MuPDF's walk.
 constexpr int kPagesWorthAMap = 64;
 
 void MapPageTree(PDDocRec_& doc, int pageCount) {
-    if (doc.pageTreeMapped || pageCount < kPagesWorthAMap) return;
+    if (doc.pageMap != nullptr || pageCount < kPagesWorthAMap) return;
     pdf_document* pdoc = doc.doc;
-    doc.pageTreeMapped = TryGuard([&](fz_context* ctx) { pdf_load_page_tree(ctx, pdoc); });
+    pdf_obj* map = nullptr;
+    TryGuard([&](fz_context* ctx) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdoc), "Root/Pages");
+        pdf_obj* entries = pdf_new_array(ctx, pdoc, pageCount);
+        fz_try(ctx) {
+            if (WalkPageTree(ctx, pdoc, root, entries, false) && pdf_array_len(ctx, entries) == pageCount)
+                map = pdf_keep_obj(ctx, entries);
+        }
+        fz_always(ctx) { pdf_drop_obj(ctx, entries); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+    doc.pageMap = map;
 }
 
 }  // namespace
 
 void ForgetPageTreeMap(PDDocRec_& doc) {
-    if (!doc.pageTreeMapped) return;
-    pdf_document* pdoc = doc.doc;
-    TryGuard([&](fz_context* ctx) { pdf_drop_page_tree(ctx, pdoc); });
-    doc.pageTreeMapped = false;
+    pdf_drop_obj(Ctx(), doc.pageMap);   // cannot fail
+    doc.pageMap = nullptr;
 }
 
 pdf_obj* PageObject(PDDocRec_& doc, int number) {
@@ -520,7 +531,9 @@ pdf_obj* PageObject(PDDocRec_& doc, int number) {
     if (number < 0 || number >= count) ASRaise(pdErrBadPageNumber);
     MapPageTree(doc, count);
     pdf_obj* obj = nullptr;
-    Guard([&](fz_context* ctx) { obj = pdf_lookup_page_obj(ctx, doc.doc, number); }, pdErrBadPageNumber);
+    Guard([&](fz_context* ctx) {
+        obj = doc.pageMap != nullptr ? pdf_array_get(ctx, doc.pageMap, number) : pdf_lookup_page_obj(ctx, doc.doc, number);
+    }, pdErrBadPageNumber);
     if (obj == nullptr) ASRaise(pdErrBadPageNumber);
     return obj;
 }

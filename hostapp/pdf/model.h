@@ -79,8 +79,10 @@ struct PDDocRec_ {
     std::map<pdf_obj*, PDEContentRec_*> contents;   // held page content, by page object
     // Appearance streams shared by plain highlights: object number by colour and opacity.
     std::map<std::string, int> sharedAppearances;
-    // MuPDF's map of the page tree is loaded (see MapPageTree).
-    bool pageTreeMapped = false;
+    // Every page's entry in the page tree, in page order (an array this
+    // record owns), while the tree is known not to have changed; null when
+    // pages are found by walking the tree.
+    pdf_obj* pageMap = nullptr;
 };
 
 namespace hostapp::pdf {

@@ -100,7 +100,7 @@ void BeforeDictWrite(CosObj dict, ASAtom key) {
 
 void BeforeArrayWrite(CosObj array, pdf_obj* a) {
     PDDocRec_& doc = DocOf(array);
-    if (doc.pageTreeMapped && MayBeKids(doc, a)) ForgetPageTreeMap(doc);
+    if (doc.pageMap != nullptr && MayBeKids(doc, a)) ForgetPageTreeMap(doc);
 }
 
 void CheckSameDoc(CosObj container, CosObj value) {
