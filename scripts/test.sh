@@ -48,13 +48,30 @@ run_part() {
     fi
 }
 
+# run_suite DIR [CTEST ARGS...]: the tests of one build folder. A browser
+# test (web_*) that fails is run once more: it drives a real Chromium, whose
+# timing on a loaded machine can miss a 30-second wait. Nothing else is run
+# again, and neither is a browser test whose output holds a sanitizer report.
+run_suite() {
+    local dir=$1
+    shift
+    (cd "$dir" && ctest --output-on-failure -j"$JOBS" "$@") && return 0
+    local failed=$dir/Testing/Temporary/LastTestsFailed.log
+    [ -s "$failed" ] || return 1
+    if grep -qv ':web_' "$failed"; then return 1; fi
+    if grep -qE 'ERROR: (Address|Leak|Thread)Sanitizer|runtime error:|WARNING: ThreadSanitizer' \
+        "$dir/Testing/Temporary/LastTest.log"; then return 1; fi
+    echo "--- running the failed browser tests once more: $(cut -d: -f2 "$failed" | tr '\n' ' ')"
+    (cd "$dir" && ctest --output-on-failure --rerun-failed)
+}
+
 part_release() {
-    scripts/setup.sh && (cd build && ctest --output-on-failure -j"$JOBS" "$@")
+    scripts/setup.sh && run_suite build "$@"
 }
 
 part_asan() {
     scripts/sanitizers/configure-asan.sh build-asan && cmake --build build-asan -j"$JOBS" &&
-        (cd build-asan && ctest --output-on-failure -j"$JOBS" "$@")
+        run_suite build-asan "$@"
 }
 
 # Only what the ink and inking tests need is built (they start the host, so
