@@ -33,10 +33,13 @@ export OMP_THREAD_LIMIT=1
 mkdir -p "$BUILD/fuzz-findings"
 
 # The PDF target also starts from the repository's small PDFs (fixtures and
-# the sample), linked rather than copied into the corpus.
+# the sample), linked rather than copied into the corpus. Left out: the
+# 8 KB file whose page content inflates to a gigabyte of operators; drawing
+# that page takes MuPDF minutes, past the target's time limit.
 FIXTURE_SEEDS=$BUILD/fuzz-seeds/pdf
 rm -rf "$FIXTURE_SEEDS" && mkdir -p "$FIXTURE_SEEDS"
-find "$ROOT/tests/fixtures" "$ROOT/samples" -name '*.pdf' -size -16k -exec ln -sf {} "$FIXTURE_SEEDS/" \;
+find "$ROOT/tests/fixtures" "$ROOT/samples" -name '*.pdf' -size -16k ! -name 'gigabyte_of_operators.pdf' \
+    -exec ln -sf {} "$FIXTURE_SEEDS/" \;
 
 failed=()
 results=()
