@@ -40,6 +40,18 @@ async function settled(page) {
   await page.evaluate(() => dialogQueue);
 }
 
+// A click as a person makes it right after typing: the text typed goes to
+// the host as the edit loses the focus (when the button is pressed), and the
+// button is held down until the host's reply to it is in, so the dialog's
+// new state arrives between the press and the release.
+async function clickAfterTyping(page, button) {
+  const box = await button.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await settled(page);
+  await page.mouse.up();
+}
+
 // A horizontal pen stroke at y (points from the top) on page 1.
 async function strokeAt(page, y) {
   const line = [];
@@ -122,7 +134,7 @@ test('Highlight by Search: terms typed, saved, loaded; highlights shown', async 
 
   // Saving the terms: a bare name, and the file comes back as a download.
   const download = page.waitForEvent('download');
-  await ctl(page, 1061).click();
+  await clickAfterTyping(page, ctl(page, 1061));
   await page.waitForSelector('#dialogs .dlg[data-kind="file-save"]');
   await front(page).locator('input.file-name').fill('../my terms');
   await front(page).locator('button', { hasText: 'Save' }).click();
@@ -137,7 +149,7 @@ test('Highlight by Search: terms typed, saved, loaded; highlights shown', async 
   const upload = path.join(server.dir, 'upload');
   mkdirSync(upload, { recursive: true });
   writeFileSync(path.join(upload, 'terms.txt'), 'polariton\r\nKeywords\r\n');
-  await ctl(page, 1060).click();
+  await clickAfterTyping(page, ctl(page, 1060));
   await page.waitForSelector('#dialogs .dlg[data-kind="file-open"]');
   await front(page).locator('input[type="file"]').setInputFiles(path.join(upload, 'terms.txt'));
   await front(page).locator('button', { hasText: 'Open' }).click();

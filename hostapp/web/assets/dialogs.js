@@ -371,7 +371,41 @@ function keepTyping(from, to) {
   }
 }
 
+// A dialog drawn anew between the press of a button and its release would
+// lose the click: the element pressed is gone, and the new one never saw the
+// press. That happens whenever the host's reply to what the press itself
+// sent (the text typed into an edit, sent as the edit loses the focus)
+// comes back while the button is held. So while a mouse button or a key is
+// down over a dialog, the dialogs are not drawn anew; once it is released
+// (after the click it makes has run) they catch up with the latest state.
+const pressesInDialogs = new Set();   // 'pointer', 'key'
+
+function holdDialogs(e) {
+  if (e.target instanceof Node && $('dialogs').contains(e.target)) pressesInDialogs.add(e.type === 'keydown' ? 'key' : 'pointer');
+}
+
+function releaseDialogs(...kinds) {
+  let released = false;
+  for (const kind of kinds) released = pressesInDialogs.delete(kind) || released;
+  if (!released || pressesInDialogs.size) return;
+  setTimeout(() => {
+    if (!pressesInDialogs.size && state) drawDialogs(state.dialogs);
+  }, 0);
+}
+
+window.addEventListener('pointerdown', holdDialogs, true);
+window.addEventListener('keydown', holdDialogs, true);
+window.addEventListener('pointerup', () => releaseDialogs('pointer'), true);
+window.addEventListener('pointercancel', () => releaseDialogs('pointer'), true);
+// A release the page never saw (over a drop list's pop-up, outside the
+// window): the pointer moves on with no button down.
+window.addEventListener('pointermove', (e) => { if (e.buttons === 0) releaseDialogs('pointer'); }, true);
+window.addEventListener('keyup', () => releaseDialogs('key'), true);
+// Only the window's own blur (an element losing the focus is part of a press).
+window.addEventListener('blur', (e) => { if (e.target === window) releaseDialogs('pointer', 'key'); }, true);
+
 function drawDialogs(list) {
+  if (pressesInDialogs.size) return;   // drawn on release
   list = list || [];
   const layer = $('dialogs');
   layer.hidden = list.length === 0;
