@@ -15,7 +15,8 @@ PACKAGES=(
   libcpp-httplib-dev chromium
   clang libclang-rt-14-dev zlib1g-dev
 )
-# The browser tests run on Node.js; a machine that has its own node keeps it.
+# The browser tests and the handwriting model's package run on Node.js; a
+# machine that has its own node keeps it.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
 
 missing=()
@@ -34,6 +35,12 @@ fi
 # downloads no browser of its own).
 if [ ! -d tests/web/node_modules/playwright-core ]; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+# The handwriting reader's second English model (npm checks it against the
+# lock file's checksum); the build unpacks it beside the reader.
+if [ ! -f platform/ink/engine/model/node_modules/@tesseract.js-data/eng/package.json ]; then
+  (cd platform/ink/engine/model && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 [ "${1:-}" = --packages-only ] && exit 0

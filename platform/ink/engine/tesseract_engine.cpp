@@ -1,6 +1,10 @@
 // The handwriting reader over Tesseract 5. Lines come from the ink's own
 // geometry; each line is drawn at a size Tesseract reads well and read as one
 // line of text, and the word boxes it returns are mapped back to strokes.
+// Free text is read with the system's English model and, on lines where that
+// leaves a close call, with a second, larger model too; each word is then
+// spelled as both networks together make most likely.
+#include <dlfcn.h>
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
@@ -52,6 +56,14 @@ constexpr long kMinGrid = 5;
 // Below this share of ink inside the word boxes, the line is read again
 // without Tesseract's own layout analysis.
 constexpr double kMinInkCovered = 0.90;
+// A word the second reader read is the same word as the first reader's when
+// they share at least this part of the span they cover together.
+constexpr double kMinSharedSpan = 0.5;
+// A word is a close call, worth the second reader's view, when its best
+// spelling leads the next by less than this (natural log), or when
+// Tesseract's confidence in it (0-100) is below this.
+constexpr double kCloseCallMargin = 4.0;
+constexpr double kCloseCallConfidence = 90.0;
 
 struct Box {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -269,9 +281,15 @@ Bitmap DrawLine(const std::vector<EngineStroke>& strokes, const std::vector<int>
 
 // ---- Reading a line ------------------------------------------------------------------
 
+// The network's output for one word: per time step, the characters it gave
+// a probability of at least 1 % ("" is the blank, " " a space).
+using TimeSteps = std::vector<std::vector<std::pair<std::string, float>>>;
+
 struct PixelWord {
     std::string text;
     double left = 0, right = 0;  // bitmap pixels
+    TimeSteps steps;             // kept for free text only
+    double confidence = 0;
 };
 
 std::string Trimmed(const char* text) {
@@ -304,10 +322,6 @@ std::string PlainPunctuation(std::string text) {
 
 // ---- Word correction -------------------------------------------------------------
 
-// The network's output for one word: per time step, the characters it gave
-// a probability of at least 1 % ("" is the blank, " " a space).
-using TimeSteps = std::vector<std::vector<std::pair<const char*, float>>>;
-
 // Probability mass of the characters the network did not list.
 constexpr double kUnlistedProbability = 0.002;
 // Prior weights (natural log) of a reading that is a dictionary word, and
@@ -322,11 +336,10 @@ constexpr int kCommonCount = 99;
 // often a misread, so a dictionary word a little less likely wins over it.
 constexpr double kNonWordPenalty = 4.0;
 
-double StepProbability(const std::vector<std::pair<const char*, float>>& step, const std::string& label) {
+double StepProbability(const std::vector<std::pair<std::string, float>>& step, const std::string& label) {
     double p = 0;
     for (const auto& [character, probability] : step) {
-        const std::string c = character;
-        if (c == label || (label.empty() && c == " ")) p += probability;
+        if (character == label || (label.empty() && character == " ")) p += probability;
     }
     return std::max(p, kUnlistedProbability);
 }
@@ -412,75 +425,131 @@ std::vector<std::string> OneEditAway(const std::string& word, const std::string&
     return out;
 }
 
-// Reads the word again against the dictionary: among the spellings one edit
-// from what Tesseract read, or two changed letters when the reading is no
-// word at all (letters only, with the letters the network considered), the
-// one most likely under the network's own output once dictionary words and
-// common words get their prior weight and a reading that is no word pays
-// its penalty. A reading that is already a dictionary word only gives way to
-// a common word: the dictionary holds many rare words that a misread often
-// makes.
-std::string CorrectedWord(const tesseract::TessBaseAPI& api, const std::string& read, const TimeSteps& steps) {
-    const size_t first = read.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    if (first == std::string::npos || read.find_first_of("0123456789") != std::string::npos) return read;
-    const size_t last = read.find_last_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const std::string prefix = read.substr(0, first), core = read.substr(first, last - first + 1),
-                      suffix = read.substr(last + 1);
-    if (core.size() < 2 ||
-        !std::all_of(core.begin(), core.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
-        return read;
-    std::string letters;
-    for (const auto& step : steps)
-        for (const auto& [character, probability] : step)
-            if (std::strlen(character) == 1 && std::islower(static_cast<unsigned char>(character[0])) &&
-                letters.find(character[0]) == std::string::npos)
-                letters += character[0];
-    for (char c : Lower(core)) if (letters.find(c) == std::string::npos) letters += c;
-    auto Valid = [&](const std::string& lower) {
-        return api.IsValidWord(lower.c_str()) || api.IsValidWord(WithCaseOf(lower, core).c_str());
-    };
-    auto Score = [&](const std::string& lower) {
-        double score = SpellingLogProbability(steps, prefix + WithCaseOf(lower, core) + suffix);
-        if (Valid(lower)) score += kDictionaryWeight;
-        if (const int rank = CommonWordRank(lower); rank >= 0)
-            score += kCommonWeight + kCommonRankWeight * std::log(double(kCommonCount) / (rank + 1)) /
-                                         std::log(double(kCommonCount));
-        return score;
-    };
-    const std::string original = Lower(core);
-    const bool originalValid = Valid(original);
-    std::string best = original;
-    double bestScore = Score(original) - (originalValid ? 0 : kNonWordPenalty);
-    std::vector<std::string> candidates = OneEditAway(original, letters);
-    if (!originalValid) {
-        // A reading that is no word at all may have two letters wrong.
-        for (size_t i = 0; i < original.size(); ++i)
-            for (size_t j = i + 1; j < original.size(); ++j)
-                for (char a : letters)
-                    for (char b : letters) {
-                        if (a == original[i] || b == original[j]) continue;
-                        std::string two = original;
-                        two[i] = a, two[j] = b;
-                        candidates.push_back(std::move(two));
-                    }
-    }
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (const std::string& candidate : candidates) {
-        if (candidate.empty() || candidate == original) continue;
-        if (originalValid && !IsCommonWord(candidate)) continue;
-        if (!Valid(candidate)) continue;
-        const double score = Score(candidate);
-        if (score > bestScore) bestScore = score, best = candidate;
-    }
-    if (best == original) return read;
-    return prefix + WithCaseOf(best, core) + suffix;
+// One word as a reader read it, with the network output behind it.
+struct Reading {
+    const std::string& text;
+    const TimeSteps& steps;
+};
+
+// A reading cut into its letters and what stands around them. core is empty
+// when the reading is no word of letters to correct (digits in it, or fewer
+// than two letters).
+struct WordParts {
+    std::string prefix, core, suffix;
+};
+
+WordParts PartsOf(const std::string& read) {
+    static constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const size_t first = read.find_first_of(kLetters);
+    if (first == std::string::npos || read.find_first_of("0123456789") != std::string::npos) return {read, {}, {}};
+    const size_t last = read.find_last_of(kLetters);
+    WordParts parts{read.substr(0, first), read.substr(first, last - first + 1), read.substr(last + 1)};
+    if (parts.core.size() < 2 || !std::all_of(parts.core.begin(), parts.core.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c));
+        }))
+        return {read, {}, {}};
+    return parts;
 }
 
-// correct: words are read again against the dictionary (free text only: a
-// restricted character set or a single character is taken as read).
+// A spelling the readers may have meant, and its letters in lower case
+// (empty when it is no word to weigh against the dictionary).
+struct Candidate {
+    std::string text;
+    std::string lower;
+};
+
+// Reads a word again against the dictionary, with one reader or with two
+// that read the same ink. The candidates are what each reader read and, for
+// a reading of letters, the spellings one edit from it (a letter left out,
+// added or changed, with the letters the networks saw anywhere in the word),
+// or two changed letters when the reading is no word at all. The one most
+// likely under the readers' own output (the mean of their log-probabilities)
+// wins, once dictionary words and common words get their prior weight and a
+// reading that is no word pays its penalty. A reading that is already a
+// dictionary word only gives way to a common word, or to what the other
+// reader read: the dictionary holds many rare words that a misread often
+// makes.
+struct Choice {
+    std::string text;
+    double margin = INFINITY;  // of its score over the next candidate's
+};
+
+Choice BestReading(const tesseract::TessBaseAPI& api, const std::vector<Reading>& readings) {
+    std::vector<WordParts> parts;
+    for (const Reading& r : readings) parts.push_back(PartsOf(r.text));
+    if (readings.size() == 1 && parts[0].core.empty()) return {readings[0].text};
+    std::string letters;
+    for (const Reading& r : readings)
+        for (const auto& step : r.steps)
+            for (const auto& [character, probability] : step)
+                if (character.size() == 1 && std::islower(static_cast<unsigned char>(character[0])) &&
+                    letters.find(character[0]) == std::string::npos)
+                    letters += character[0];
+    for (const WordParts& p : parts)
+        for (char c : Lower(p.core))
+            if (letters.find(c) == std::string::npos) letters += c;
+    auto Valid = [&](const std::string& lower, const std::string& core) {
+        return api.IsValidWord(lower.c_str()) || api.IsValidWord(WithCaseOf(lower, core).c_str());
+    };
+    std::vector<Candidate> candidates;
+    for (size_t k = 0; k < readings.size(); ++k)
+        candidates.push_back({readings[k].text, Lower(parts[k].core)});
+    for (size_t k = 0; k < readings.size(); ++k) {
+        const WordParts& p = parts[k];
+        if (p.core.empty()) continue;
+        const std::string original = Lower(p.core);
+        const bool originalValid = Valid(original, p.core);
+        std::vector<std::string> spellings = OneEditAway(original, letters);
+        if (!originalValid) {
+            // A reading that is no word at all may have two letters wrong.
+            for (size_t i = 0; i < original.size(); ++i)
+                for (size_t j = i + 1; j < original.size(); ++j)
+                    for (char a : letters)
+                        for (char b : letters) {
+                            if (a == original[i] || b == original[j]) continue;
+                            std::string two = original;
+                            two[i] = a, two[j] = b;
+                            spellings.push_back(std::move(two));
+                        }
+        }
+        std::sort(spellings.begin(), spellings.end());
+        spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+        for (const std::string& spelling : spellings) {
+            if (spelling.empty() || spelling == original) continue;
+            if (originalValid && !IsCommonWord(spelling)) continue;
+            if (!Valid(spelling, p.core)) continue;
+            candidates.push_back({p.prefix + WithCaseOf(spelling, p.core) + p.suffix, spelling});
+        }
+    }
+    auto Prior = [&](const Candidate& c, const std::string& core) {
+        if (c.lower.empty()) return 0.0;
+        if (!Valid(c.lower, core)) return -kNonWordPenalty;
+        double prior = kDictionaryWeight;
+        if (const int rank = CommonWordRank(c.lower); rank >= 0)
+            prior += kCommonWeight +
+                     kCommonRankWeight * std::log(double(kCommonCount) / (rank + 1)) / std::log(double(kCommonCount));
+        return prior;
+    };
+    size_t best = 0;
+    double bestScore = -INFINITY, nextScore = -INFINITY;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const Candidate& c = candidates[k];
+        if (std::any_of(candidates.begin(), candidates.begin() + k,
+                        [&](const Candidate& earlier) { return earlier.text == c.text; }))
+            continue;
+        double likelihood = 0;
+        for (const Reading& r : readings) likelihood += SpellingLogProbability(r.steps, c.text);
+        const double score = likelihood / double(readings.size()) + Prior(c, PartsOf(c.text).core);
+        if (score > bestScore) nextScore = bestScore, bestScore = score, best = k;
+        else nextScore = std::max(nextScore, score);
+    }
+    return {candidates[best].text, bestScore - nextScore};
+}
+
+// keepSteps: each word keeps the network's output behind it, for reading it
+// again against the dictionary.
 std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitmap, int dpi,
-                                 tesseract::PageSegMode mode, bool correct) {
+                                 tesseract::PageSegMode mode, bool keepSteps) {
     api.SetPageSegMode(mode);
     api.SetImage(bitmap.pixels.data(), bitmap.width, bitmap.height, 1, bitmap.width);
     api.SetSourceResolution(dpi);
@@ -493,15 +562,19 @@ std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitm
         int left = 0, top = 0, right = 0, bottom = 0;
         if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
         std::string word = PlainPunctuation(Trimmed(text.get()));
-        if (correct && !word.empty()) {
-            // The iterator keeps the time steps; they are only borrowed here.
-            if (const std::vector<TimeSteps>* raw = it->GetRawLSTMTimesteps()) {
-                TimeSteps steps;
-                for (const TimeSteps& symbol : *raw) steps.insert(steps.end(), symbol.begin(), symbol.end());
-                word = CorrectedWord(api, word, steps);
+        if (word.empty()) continue;
+        TimeSteps steps;
+        if (keepSteps) {
+            // The iterator owns the characters its time steps point to.
+            if (const auto* raw = it->GetRawLSTMTimesteps()) {
+                for (const auto& symbol : *raw)
+                    for (const auto& step : symbol) {
+                        auto& copy = steps.emplace_back();
+                        for (const auto& [character, probability] : step) copy.emplace_back(character, probability);
+                    }
             }
         }
-        if (!word.empty()) words.push_back({std::move(word), double(left), double(right)});
+        words.push_back({std::move(word), double(left), double(right), std::move(steps), it->Confidence(tesseract::RIL_WORD)});
     } while (it->Next(tesseract::RIL_WORD));
     std::sort(words.begin(), words.end(), [](const PixelWord& a, const PixelWord& b) { return a.left < b.left; });
     // Neighbouring boxes that overlap are cut where the overlap's middle is.
@@ -513,6 +586,48 @@ std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitm
         }
     }
     return words;
+}
+
+// The word of other that covers the same ink as each word of words (-1 for
+// none): the two must be each other's largest overlap and share most of the
+// span they cover together.
+std::vector<int> SameInk(const std::vector<PixelWord>& words, const std::vector<PixelWord>& other) {
+    auto Overlap = [](const PixelWord& a, const PixelWord& b) {
+        return std::max(0.0, std::min(a.right, b.right) - std::max(a.left, b.left));
+    };
+    auto Largest = [&](const PixelWord& w, const std::vector<PixelWord>& in) {
+        int best = -1;
+        double most = 0;
+        for (size_t k = 0; k < in.size(); ++k)
+            if (const double o = Overlap(w, in[k]); o > most) most = o, best = int(k);
+        return best;
+    };
+    std::vector<int> same(words.size(), -1);
+    for (size_t k = 0; k < words.size(); ++k) {
+        const int j = Largest(words[k], other);
+        if (j < 0 || Largest(other[j], words) != int(k)) continue;
+        const double both = std::max(words[k].right, other[j].right) - std::min(words[k].left, other[j].left);
+        if (both > 0 && Overlap(words[k], other[j]) >= kMinSharedSpan * both) same[k] = j;
+    }
+    return same;
+}
+
+// Reads each word again against the dictionary, together with what the
+// second reader read from the same ink where it read the same word span.
+// Answers whether some word was a close call: its best spelling led the
+// next by little, or Tesseract had little confidence in its reading.
+bool CorrectWords(const tesseract::TessBaseAPI& api, std::vector<PixelWord>& words,
+                  const std::vector<PixelWord>& second) {
+    const std::vector<int> same = SameInk(words, second);
+    bool close = false;
+    for (size_t k = 0; k < words.size(); ++k) {
+        std::vector<Reading> readings{{words[k].text, words[k].steps}};
+        if (same[k] >= 0) readings.push_back({second[same[k]].text, second[same[k]].steps});
+        Choice best = BestReading(api, readings);
+        if (best.margin < kCloseCallMargin || words[k].confidence < kCloseCallConfidence) close = true;
+        words[k].text = std::move(best.text);
+    }
+    return close;
 }
 
 bool HasLetterOrDigit(const std::string& utf8) {
@@ -689,6 +804,23 @@ std::string ReaderKey(const EngineRestriction& r) {
     return key;
 }
 
+// The folder of the second model: SCRIBOVA_SECOND_MODEL when set (empty to
+// read with the system's model alone), else "scribova-tessdata" beside this
+// library, where the build unpacks it.
+std::filesystem::path SecondModelFolder() {
+    if (const char* folder = std::getenv("SCRIBOVA_SECOND_MODEL")) return folder;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&SecondModelFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+    return std::filesystem::path(info.dli_fname).parent_path() / "scribova-tessdata";
+}
+
+// One reader per model: the system's model, and a second, larger one where
+// it is installed. Free text is read by both and each word weighed by both.
+struct Readers {
+    std::unique_ptr<tesseract::TessBaseAPI> first;
+    std::unique_ptr<tesseract::TessBaseAPI> second;
+};
+
 class TesseractEngine final : public RecognitionEngine {
 public:
     bool Prepare(const EngineRestriction& restriction, std::string& why) override {
@@ -701,13 +833,13 @@ public:
         std::lock_guard lock(mutex_);
         EngineResult result;
         std::string why;
-        tesseract::TessBaseAPI* api = Reader(restriction, why);
+        const Readers* readers = Reader(restriction, why);
         std::vector<EngineStroke> strokes = given;
         std::vector<int> usable;
         for (size_t i = 0; i < strokes.size(); ++i) {
             if (!strokes[i].empty()) usable.push_back(int(i));
         }
-        if (api == nullptr || usable.empty()) {
+        if (readers == nullptr || usable.empty()) {
             result.unrecognised = usable;
             return result;
         }
@@ -716,12 +848,12 @@ public:
         double typical = TypicalStrokeHeight(boxes, usable);
         if (typical <= 0) typical = double(lineHeight);
         if (typical <= 0) typical = 5 * kUnitsPerMm;
-        api->SetVariable("tessedit_char_whitelist", restriction.whitelist.c_str());
+        readers->first->SetVariable("tessedit_char_whitelist", restriction.whitelist.c_str());
         for (const std::vector<int>& line : SplitLines(Subset(boxes, usable), typical)) {
             std::vector<int> members;
             for (int k : line) members.push_back(usable[k]);
             std::sort(members.begin(), members.end());
-            ReadLine(*api, strokes, boxes, members, restriction, result);
+            ReadLine(*readers, strokes, boxes, members, restriction, result);
         }
         std::sort(result.unrecognised.begin(), result.unrecognised.end());
         return result;
@@ -734,7 +866,7 @@ private:
         return out;
     }
 
-    void ReadLine(tesseract::TessBaseAPI& api, const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
+    void ReadLine(const Readers& readers, const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
                   const std::vector<int>& members, const EngineRestriction& restriction, EngineResult& result) {
         Box bounds = boxes[members.front()];
         for (int i : members) {
@@ -750,19 +882,32 @@ private:
             std::max(kSmoothingToStroke * typical,
                      std::min(kSmoothingToGrid * double(InkGrid(strokes, members)), kMaxGridToStroke * typical));
         const int dpi = int(std::lround(pixelsPerMm * 25.4));
-        const tesseract::PageSegMode mode =
+        tesseract::PageSegMode mode =
             restriction.singleCharacter ? tesseract::PSM_SINGLE_CHAR : tesseract::PSM_SINGLE_LINE;
         const bool freeText = restriction.whitelist.empty() && !restriction.singleCharacter;
         Bitmap bitmap = DrawLine(strokes, members, frame, bounds, penRadius, smoothing);
-        std::vector<PixelWord> words = ReadWords(api, bitmap, dpi, mode, freeText);
+        std::vector<PixelWord> words = ReadWords(*readers.first, bitmap, dpi, mode, freeText);
         if (!restriction.singleCharacter && InkCovered(bitmap, words) < kMinInkCovered) {
             LineFrame raw = frame;
             raw.margin = kRawLineMargin;
             Bitmap rawBitmap = DrawLine(strokes, members, raw, bounds, penRadius, smoothing);
-            std::vector<PixelWord> rawWords = ReadWords(api, rawBitmap, dpi, tesseract::PSM_RAW_LINE, freeText);
+            std::vector<PixelWord> rawWords =
+                ReadWords(*readers.first, rawBitmap, dpi, tesseract::PSM_RAW_LINE, freeText);
             if (InkCovered(rawBitmap, rawWords) > InkCovered(bitmap, words)) {
                 frame = raw;
                 words = std::move(rawWords);
+                bitmap = std::move(rawBitmap);
+                mode = tesseract::PSM_RAW_LINE;
+            }
+        }
+        if (freeText) {
+            // The second reader reads a line only when the first left a close
+            // call in it: it doubles the time a line takes.
+            std::vector<std::string> read;
+            for (const PixelWord& w : words) read.push_back(w.text);
+            if (CorrectWords(*readers.first, words, {}) && readers.second) {
+                for (size_t k = 0; k < words.size(); ++k) words[k].text = read[k];
+                CorrectWords(*readers.first, words, ReadWords(*readers.second, bitmap, dpi, mode, true));
             }
         }
         if (restriction.singleCharacter && words.size() > 1) {
@@ -781,29 +926,40 @@ private:
         result.lines.push_back({std::move(lineWords), members});
     }
 
-    // The reader for the restriction's language and word list, made once.
-    tesseract::TessBaseAPI* Reader(const EngineRestriction& restriction, std::string& why) {
+    // The readers for the restriction's language and word list, made once.
+    const Readers* Reader(const EngineRestriction& restriction, std::string& why) {
         const std::string key = ReaderKey(restriction);
-        if (auto found = readers_.find(key); found != readers_.end()) return found->second.get();
-        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        if (auto found = readers_.find(key); found != readers_.end()) return &found->second;
         TempFile words(restriction.userWords), patterns(restriction.userPatterns);
+        Readers readers;
+        readers.first = StartReader(nullptr, restriction.language, words, patterns);
+        if (!readers.first) {
+            why = "Tesseract has no data for the language '" + restriction.language + "'";
+            return nullptr;
+        }
+        const std::filesystem::path second = SecondModelFolder();
+        if (!second.empty() && std::filesystem::exists(second / (restriction.language + ".traineddata")))
+            readers.second = StartReader(second.c_str(), restriction.language, words, patterns);
+        return &readers_.emplace(key, std::move(readers)).first->second;
+    }
+
+    static std::unique_ptr<tesseract::TessBaseAPI> StartReader(const char* dataPath, const std::string& language,
+                                                               const TempFile& words, const TempFile& patterns) {
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
         std::vector<std::string> names = {"debug_file", "textord_noise_rejrows", "textord_noise_rejwords"};
         std::vector<std::string> values = {"/dev/null", "0", "0"};
         if (!words.Path().empty()) names.push_back("user_words_file"), values.push_back(words.Path());
         if (!patterns.Path().empty()) names.push_back("user_patterns_file"), values.push_back(patterns.Path());
-        if (api->Init(nullptr, restriction.language.c_str(), tesseract::OEM_DEFAULT, nullptr, 0, &names, &values,
-                      false) != 0) {
-            why = "Tesseract has no data for the language '" + restriction.language + "'";
+        if (api->Init(dataPath, language.c_str(), tesseract::OEM_DEFAULT, nullptr, 0, &names, &values, false) != 0)
             return nullptr;
-        }
         api->SetVariable("lstm_choice_mode", "1");
         api->SetVariable("textord_noise_rejrows", "0");
         api->SetVariable("textord_noise_rejwords", "0");
-        return readers_.emplace(key, std::move(api)).first->second.get();
+        return api;
     }
 
     std::mutex mutex_;
-    std::map<std::string, std::unique_ptr<tesseract::TessBaseAPI>> readers_;
+    std::map<std::string, Readers> readers_;
 };
 
 }  // namespace
