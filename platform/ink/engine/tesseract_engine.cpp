@@ -8,6 +8,7 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -281,9 +282,13 @@ Bitmap DrawLine(const std::vector<EngineStroke>& strokes, const std::vector<int>
 
 // ---- Reading a line ------------------------------------------------------------------
 
-// The network's output for one word: per time step, the characters it gave
-// a probability of at least 1 % ("" is the blank, " " a space).
-using TimeSteps = std::vector<std::vector<std::pair<std::string, float>>>;
+// The network's output for one word: per time step, the probability it gave
+// each single-byte character (those it gave at least 1 %), and last that of
+// the blank (a space counts as a blank). Characters of more than one byte
+// never make part of a spelling that is weighed, so they are left out.
+constexpr size_t kBlank = 256;
+using TimeStep = std::array<float, kBlank + 1>;
+using TimeSteps = std::vector<TimeStep>;
 
 struct PixelWord {
     std::string text;
@@ -336,19 +341,15 @@ constexpr int kCommonCount = 99;
 // often a misread, so a dictionary word a little less likely wins over it.
 constexpr double kNonWordPenalty = 4.0;
 
-double StepProbability(const std::vector<std::pair<std::string, float>>& step, const std::string& label) {
-    double p = 0;
-    for (const auto& [character, probability] : step) {
-        if (character == label || (label.empty() && character == " ")) p += probability;
-    }
-    return std::max(p, kUnlistedProbability);
+double StepProbability(const TimeStep& step, size_t label) {
+    return std::max(double(step[label]), kUnlistedProbability);
 }
 
 // Log-probability that the network's time steps spell text (CTC: each
 // character held for one or more steps, blanks between and around).
 double SpellingLogProbability(const TimeSteps& steps, const std::string& text) {
-    std::vector<std::string> labels{""};
-    for (char c : text) labels.push_back(std::string(1, c)), labels.push_back("");
+    std::vector<size_t> labels{kBlank};
+    for (char c : text) labels.push_back(static_cast<unsigned char>(c)), labels.push_back(kBlank);
     const size_t n = labels.size();
     if (steps.empty()) return -1e9;
     std::vector<double> alpha(n, 0), next(n);
@@ -358,7 +359,7 @@ double SpellingLogProbability(const TimeSteps& steps, const std::string& text) {
     for (size_t t = 1; t < steps.size(); ++t) {
         for (size_t s = 0; s < n; ++s) {
             double sum = alpha[s] + (s >= 1 ? alpha[s - 1] : 0);
-            if (s >= 2 && !labels[s].empty() && labels[s] != labels[s - 2]) sum += alpha[s - 2];
+            if (s >= 2 && labels[s] != kBlank && labels[s] != labels[s - 2]) sum += alpha[s - 2];
             next[s] = sum * StepProbability(steps[t], labels[s]);
         }
         double total = 0;
@@ -479,12 +480,12 @@ Choice BestReading(const tesseract::TessBaseAPI& api, const std::vector<Reading>
     for (const Reading& r : readings) parts.push_back(PartsOf(r.text));
     if (readings.size() == 1 && parts[0].core.empty()) return {readings[0].text};
     std::string letters;
-    for (const Reading& r : readings)
-        for (const auto& step : r.steps)
-            for (const auto& [character, probability] : step)
-                if (character.size() == 1 && std::islower(static_cast<unsigned char>(character[0])) &&
-                    letters.find(character[0]) == std::string::npos)
-                    letters += character[0];
+    for (char c = 'a'; c <= 'z'; ++c)
+        for (const Reading& r : readings)
+            if (std::any_of(r.steps.begin(), r.steps.end(), [&](const TimeStep& step) { return step[size_t(c)] > 0; })) {
+                letters += c;
+                break;
+            }
     for (const WordParts& p : parts)
         for (char c : Lower(p.core))
             if (letters.find(c) == std::string::npos) letters += c;
@@ -565,12 +566,16 @@ std::vector<PixelWord> ReadWords(tesseract::TessBaseAPI& api, const Bitmap& bitm
         if (word.empty()) continue;
         TimeSteps steps;
         if (keepSteps) {
-            // The iterator owns the characters its time steps point to.
             if (const auto* raw = it->GetRawLSTMTimesteps()) {
                 for (const auto& symbol : *raw)
                     for (const auto& step : symbol) {
-                        auto& copy = steps.emplace_back();
-                        for (const auto& [character, probability] : step) copy.emplace_back(character, probability);
+                        TimeStep& table = steps.emplace_back();
+                        table.fill(0);
+                        for (const auto& [character, probability] : step) {
+                            const size_t length = std::strlen(character);
+                            if (length == 0 || (length == 1 && character[0] == ' ')) table[kBlank] += probability;
+                            else if (length == 1) table[static_cast<unsigned char>(character[0])] += probability;
+                        }
                     }
             }
         }
