@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "page_image.h"
 #include "recognition_support.h"
@@ -577,6 +579,60 @@ TEST(InkToText, LineGraphicsInkIsConvertedAndRemoved) {
     ASSERT_EQ(content.exitCode, 0) << content.err;
     EXPECT_EQ(content.out.find("TOVR:PenInking"), std::string::npos) << content.out;
     EXPECT_TRUE(Readback(saved, "annot").empty());
+}
+
+}  // namespace
+
+namespace {
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Script handwriting is read with the larger second model where the system's
+// model leaves a word in doubt: the same page read without it (the reader's
+// own switch, SCRIBOVA_SECOND_MODEL empty) still becomes text, with clearly
+// more wrong characters. Fails when the second model is not installed beside
+// the reader or not consulted.
+TEST(InkToText, TheSecondModelReadsScriptBetter) {
+    InkScript s;
+    s.setup = {"setting Pen0.Mode 0", "setting TextCase 0"};
+    const std::vector<std::string> phrases = {"The same key fits.", "Ask the old man.", "Find the right key.",
+                                              "The rain has stopped.", "Where is the milk?"};
+    std::string written;
+    double y = 700;
+    for (const std::string& phrase : phrases) {
+        s.lines.push_back({phrase, 72, y, 24, "script"});
+        written += (written.empty() ? "" : " ") + phrase;
+        y -= 60;
+    }
+    size_t errors[2] = {};
+    for (int withSecond : {1, 0}) {
+        ScratchDir dir;
+        const auto saved = dir / "out.pdf";
+        const std::vector<std::string> launcher =
+            withSecond ? std::vector<std::string>{"env"} : std::vector<std::string>{"env", "SCRIBOVA_SECOND_MODEL="};
+        const HostRun run = RunHostVia(launcher, {"--data-dir", (dir / "data").string(), "run", "-"}, s.Build(saved));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find("alert:"), std::string::npos) << run.out;
+        const std::string read = PopplerText(saved, 1);
+        EXPECT_FALSE(read.empty());
+        errors[withSecond] = EditDistance(written, read);
+        std::cout << (withSecond ? "with" : "without") << " the second model: " << read << "\n";
+    }
+    std::cout << "wrong characters: " << errors[1] << " with, " << errors[0] << " without\n";
+    EXPECT_LT(errors[1] * 3, errors[0] * 2);
 }
 
 }  // namespace
