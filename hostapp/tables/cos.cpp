@@ -88,8 +88,13 @@ bool MayBeKids(PDDocRec_& doc, pdf_obj* array) {
         const int num = pdf_obj_parent_num(ctx, array);
         if (num <= 0) return;
         pdf_obj* holder = pdf_load_object(ctx, doc.doc, num);
-        may = holder == array || pdf_resolve_indirect(ctx, pdf_dict_get(ctx, holder, PDF_NAME(Kids))) == array;
-        pdf_drop_obj(ctx, holder);
+        // Resolving Kids can raise on a broken file: the holder is dropped
+        // either way.
+        fz_try(ctx) {
+            may = holder == array || pdf_resolve_indirect(ctx, pdf_dict_get(ctx, holder, PDF_NAME(Kids))) == array;
+        }
+        fz_always(ctx) { pdf_drop_obj(ctx, holder); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
     });
     return may;
 }
