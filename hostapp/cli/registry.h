@@ -102,7 +102,7 @@ struct Registrar {
 #define SCRIBOVA_CLI_CONCAT_(a, b) a##b
 #define SCRIBOVA_CLI_CONCAT(a, b) SCRIBOVA_CLI_CONCAT_(a, b)
 #define SCRIBOVA_CLI_COMMAND(name, usage, fn) \
-    static const ::cli::Registrar SCRIBOVA_CLI_CONCAT(cliCommand_, __LINE__){::cli::CommandInfo{name, usage, fn}}
+    static const ::cli::Registrar SCRIBOVA_CLI_CONCAT(cliCommand_, __COUNTER__){::cli::CommandInfo{name, usage, fn}}
 // SCRIBOVA_CLI_ACTION(name, usage, run[, check])
 #define SCRIBOVA_CLI_ACTION(name, usage, ...) \
-    static const ::cli::Registrar SCRIBOVA_CLI_CONCAT(cliAction_, __LINE__){::cli::ActionInfo{name, usage, __VA_ARGS__}}
+    static const ::cli::Registrar SCRIBOVA_CLI_CONCAT(cliAction_, __COUNTER__){::cli::ActionInfo{name, usage, __VA_ARGS__}}
