@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev qpdf poppler-utils python3-fitz
   libcpp-httplib-dev chromium
   clang libclang-rt-14-dev zlib1g-dev
+  ninja-build lld
 )
 # The browser tests and the handwriting model's package run on Node.js; a
 # machine that has its own node keeps it.

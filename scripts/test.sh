@@ -66,11 +66,11 @@ run_suite() {
 }
 
 part_release() {
-    scripts/setup.sh && run_suite build "$@"
+    SCRIBOVA_CMAKE_ARGS="${FAST_BUILD[*]} ${SCRIBOVA_CMAKE_ARGS:-}" scripts/setup.sh && run_suite build "$@"
 }
 
 part_asan() {
-    scripts/sanitizers/configure-asan.sh build-asan && cmake --build build-asan -j"$JOBS" &&
+    scripts/sanitizers/configure-asan.sh build-asan "${FAST_BUILD[@]}" && cmake --build build-asan -j"$JOBS" &&
         run_suite build-asan "$@"
 }
 
@@ -79,7 +79,7 @@ part_asan() {
 # for the reports' stack traces, assertions on.
 part_tsan() {
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-        -DSCRIBOVA_SANITIZE=thread >/dev/null &&
+        -DSCRIBOVA_SANITIZE=thread "${FAST_BUILD[@]}" >/dev/null &&
         cmake --build build-tsan -j"$JOBS" --target test_ink test_inking &&
         (cd build-tsan && ctest --output-on-failure -j"$JOBS" -L '^(ink|inking)$' "$@")
 }
@@ -89,7 +89,17 @@ part_fuzz() {
 }
 
 # Packages first (setup.sh installs only what is missing).
-part_wanted release || scripts/setup.sh --packages-only || exit 1
+scripts/setup.sh --packages-only || exit 1
+
+# Build time on a cold machine: every build folder compiles each target's
+# sources in unity batches and links with lld; new folders use Ninja, which
+# starts compiling a target's objects without waiting for the libraries it
+# links to (make waits for whole targets). A folder set up earlier keeps
+# its generator.
+command -v ninja >/dev/null && export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+FAST_BUILD=(-DCMAKE_UNITY_BUILD=ON)
+command -v ld.lld >/dev/null && FAST_BUILD+=(-DSCRIBOVA_LINKER=lld)
+
 for part in release asan tsan fuzz; do
     part_wanted "$part" && run_part "$part" "part_$part" "$@"
 done
