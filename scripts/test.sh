@@ -84,8 +84,9 @@ part_tsan() {
         (cd build-tsan && ctest --output-on-failure -j"$JOBS" -L '^(ink|inking)$' "$@")
 }
 
+# One fuzz target per core at a time: each is a single process.
 part_fuzz() {
-    FUZZ_SEED=1 bench/fuzz/run.sh "${SCRIBOVA_FUZZ_SECONDS:-30}"
+    FUZZ_SEED=1 FUZZ_JOBS=$JOBS bench/fuzz/run.sh "${SCRIBOVA_FUZZ_SECONDS:-30}"
 }
 
 # Packages first (setup.sh installs only what is missing).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for SECONDS (default 60) over its
-# committed corpus, one after another.
+# committed corpus, one after another or FUZZ_JOBS at a time.
 #
 #   bench/fuzz/run.sh [SECONDS] [TARGET...]     (targets: pdf settings terms script registry)
 #
@@ -12,7 +12,8 @@
 # takes over 2 GB is written to build-asan/fuzz-findings/ and fails the run.
 # A line per target gives its executions and coverage; FUZZ_NICE=19 runs the
 # targets at low priority; FUZZ_SEED=N makes a run repeatable (the test
-# command's short pass uses one).
+# command's short pass uses one); FUZZ_JOBS=N runs N targets at a time (the
+# test command runs one per core).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
@@ -21,6 +22,7 @@ shift $(($# > 0 ? 1 : 0))
 TARGETS=("$@")
 ((${#TARGETS[@]})) || TARGETS=(pdf settings terms script registry)
 BUILD=${SCRIBOVA_FUZZ_BUILD_DIR:-$ROOT/build-asan}
+FUZZ_JOBS=${FUZZ_JOBS:-1}
 
 scripts/sanitizers/configure-asan.sh "$BUILD" || exit 1
 cmake --build "$BUILD" -j"$(nproc)" --target fuzz_targets || exit 1
@@ -41,14 +43,15 @@ rm -rf "$FIXTURE_SEEDS" && mkdir -p "$FIXTURE_SEEDS"
 find "$ROOT/tests/fixtures" "$ROOT/samples" -name '*.pdf' -size -16k ! -name 'gigabyte_of_operators.pdf' \
     -exec ln -sf {} "$FIXTURE_SEEDS/" \;
 
-failed=()
-results=()
-for name in "${TARGETS[@]}"; do
-    exe=$BUILD/bin/fuzz_$name
-    seeds=("$ROOT/bench/fuzz/corpus/$name")
+# fuzz_one NAME: runs one target; its summary line and exit status go to
+# NAME.result beside its log.
+fuzz_one() {
+    local name=$1
+    local exe=$BUILD/bin/fuzz_$name
+    local seeds=("$ROOT/bench/fuzz/corpus/$name")
     [ "$name" = pdf ] && seeds+=("$FIXTURE_SEEDS")
-    learned=$BUILD/fuzz-corpus/$name
-    log=$BUILD/fuzz-findings/$name.log
+    local learned=$BUILD/fuzz-corpus/$name
+    local log=$BUILD/fuzz-findings/$name.log
     mkdir -p "$learned"
     echo "--- fuzz_$name for $SECONDS_EACH s"
     # -close_fd_mask=3: the targets' own output (MuPDF warnings) is dropped;
@@ -56,13 +59,36 @@ for name in "${TARGETS[@]}"; do
     nice -n "${FUZZ_NICE:-0}" "$exe" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2048 \
         ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-findings/$name-" \
         "$learned" "${seeds[@]}" >"$log" 2>&1
-    rc=$?
+    local rc=$?
+    local execs cov
     execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
     cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
-    results+=("fuzz_$name: ${execs:-?} executions, ${cov:-cov: ?}, $(ls "$learned" | wc -l) corpus inputs, exit $rc")
-    if ((rc != 0)); then
+    printf '%s\n%s\n' "$rc" "fuzz_$name: ${execs:-?} executions, ${cov:-cov: ?}, $(ls "$learned" | wc -l) corpus inputs, exit $rc" \
+        >"$BUILD/fuzz-findings/$name.result"
+}
+
+# FUZZ_JOBS targets run side by side (each is one process on one core).
+running=0
+for name in "${TARGETS[@]}"; do
+    rm -f "$BUILD/fuzz-findings/$name.result"
+    if ((running >= FUZZ_JOBS)); then
+        wait -n
+        running=$((running - 1))
+    fi
+    fuzz_one "$name" &
+    running=$((running + 1))
+done
+wait
+
+failed=()
+results=()
+for name in "${TARGETS[@]}"; do
+    result=$BUILD/fuzz-findings/$name.result
+    rc=$(head -1 "$result" 2>/dev/null || echo 1)
+    results+=("$(sed -n 2p "$result" 2>/dev/null || echo "fuzz_$name: no result")")
+    if [ "$rc" != 0 ]; then
         failed+=("$name")
-        tail -60 "$log"
+        tail -60 "$BUILD/fuzz-findings/$name.log"
     fi
 done
 printf '%s\n' "${results[@]}"
