@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "hostapp/input/handwriting.h"
+#include "hostapp/text/edit_distance.h"
 #include "platform/ink/recognition_engine.h"
 
 namespace {
@@ -36,21 +37,7 @@ std::vector<std::string> ReadLines(const char* path) {
     return lines;
 }
 
-template <typename Sequence>
-size_t EditDistance(const Sequence& a, const Sequence& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
+using hostapp::text::EditDistance;
 
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> out;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapp/text/edit_distance.h"
 #include "page_image.h"
 #include "recognition_support.h"
 
@@ -585,21 +586,6 @@ TEST(InkToText, LineGraphicsInkIsConvertedAndRemoved) {
 
 namespace {
 
-size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // Script handwriting is read with the larger second model where the system's
 // model leaves a word in doubt: the same page read without it (the reader's
 // own switch, SCRIBOVA_SECOND_MODEL empty) still becomes text, with clearly
@@ -628,7 +614,7 @@ TEST(InkToText, TheSecondModelReadsScriptBetter) {
         EXPECT_EQ(run.out.find("alert:"), std::string::npos) << run.out;
         const std::string read = PopplerText(saved, 1);
         EXPECT_FALSE(read.empty());
-        errors[withSecond] = EditDistance(written, read);
+        errors[withSecond] = hostapp::text::EditDistance(written, read);
         std::cout << (withSecond ? "with" : "without") << " the second model: " << read << "\n";
     }
     std::cout << "wrong characters: " << errors[1] << " with, " << errors[0] << " without\n";
