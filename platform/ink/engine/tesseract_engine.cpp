@@ -820,7 +820,8 @@ std::filesystem::path SecondModelFolder() {
 }
 
 // One reader per model: the system's model, and a second, larger one where
-// it is installed. Free text is read by both and each word weighed by both.
+// it is installed. Free text is read by the first; a line where that leaves
+// a close call is read by the second too, and its words weighed by both.
 struct Readers {
     std::unique_ptr<tesseract::TessBaseAPI> first;
     std::unique_ptr<tesseract::TessBaseAPI> second;
