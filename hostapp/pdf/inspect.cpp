@@ -218,6 +218,10 @@ void RenderPage(PDDocRec_& doc, int page, double dpi, const std::filesystem::pat
             fzpage = fz_load_page(ctx, &pdoc->super, page);
             const fz_matrix scale = fz_scale(static_cast<float>(dpi / 72.0), static_cast<float>(dpi / 72.0));
             const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, fzpage), scale));
+            // A page can claim any size: a picture beyond this many pixels is
+            // refused rather than allocated.
+            if (static_cast<double>(box.x1 - box.x0) * (box.y1 - box.y0) > 64.0 * 1024 * 1024)
+                fz_throw(ctx, FZ_ERROR_GENERIC, "picture too large");
             pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
             fz_clear_pixmap_with_value(ctx, pix, 0xFF);
             dev = fz_new_draw_device(ctx, scale, pix);
