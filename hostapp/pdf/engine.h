@@ -42,6 +42,18 @@ bool TryGuard(Body&& body) {
     return RunGuarded(trampoline, &body);
 }
 
+// A page can claim any size: a picture beyond this many pixels is refused
+// rather than allocated (a front end asks for the part it shows).
+constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;
+inline bool PictureTooLarge(fz_irect area) {
+    return static_cast<double>(area.x1 - area.x0) * (area.y1 - area.y0) > kMaxPicturePixels;
+}
+
+// Draws page through m into a new white RGB pixmap (no alpha) covering area,
+// which the caller drops; throws when the picture is too large. Call inside
+// a guard.
+fz_pixmap* DrawPage(fz_context* ctx, fz_page* page, fz_matrix m, fz_irect area);
+
 // Warnings MuPDF printed since the last call to TakeWarnings.
 std::vector<std::string> TakeWarnings();
 

@@ -207,44 +207,33 @@ void RenderPage(PDDocRec_& doc, int page, double dpi, const std::filesystem::pat
     const char* outFile = outText.c_str();
     pdf_document* pdoc = doc.doc;
     fz_pixmap* pix = nullptr;
+    fz_irect box{};
     // Drawing and writing fail apart: a page that cannot be drawn is the
     // document's fault, a PNG that cannot be written the output path's.
     Guard([&](fz_context* ctx) {
         fz_page* fzpage = nullptr;
-        fz_device* dev = nullptr;
         fz_var(fzpage);
-        fz_var(dev);
         fz_try(ctx) {
             fzpage = fz_load_page(ctx, &pdoc->super, page);
             const fz_matrix scale = fz_scale(static_cast<float>(dpi / 72.0), static_cast<float>(dpi / 72.0));
-            const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, fzpage), scale));
-            // A page can claim any size: a picture beyond this many pixels is
-            // refused rather than allocated.
-            if (static_cast<double>(box.x1 - box.x0) * (box.y1 - box.y0) > 64.0 * 1024 * 1024)
-                fz_throw(ctx, FZ_ERROR_GENERIC, "picture too large");
-            pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
-            fz_clear_pixmap_with_value(ctx, pix, 0xFF);
-            dev = fz_new_draw_device(ctx, scale, pix);
-            fz_run_page(ctx, fzpage, dev, fz_identity, nullptr);
-            fz_close_device(ctx, dev);
+            box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, fzpage), scale));
+            if (!PictureTooLarge(box)) pix = DrawPage(ctx, fzpage, scale, box);
         }
-        fz_always(ctx) {
-            fz_drop_device(ctx, dev);
-            fz_drop_page(ctx, fzpage);
-        }
-        fz_catch(ctx) {
-            fz_drop_pixmap(ctx, pix);
-            pix = nullptr;
-            fz_rethrow(ctx);
-        }
+        fz_always(ctx) { fz_drop_page(ctx, fzpage); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
     }, pdErrBadDoc);
+    if (!pix) {
+        SetErrorDetail("page " + std::to_string(page + 1) + " would be a picture of " + std::to_string(box.x1 - box.x0) +
+                       " x " + std::to_string(box.y1 - box.y0) + " pixels at this dpi, more than the 64 million " +
+                       "pixels the host draws at once; choose a lower --dpi");
+        ASRaise(genErrBadParm);
+    }
     Guard([&](fz_context* ctx) {
         fz_try(ctx) { fz_save_pixmap_as_png(ctx, pix, outFile); }
         fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
         fz_catch(ctx) { fz_rethrow(ctx); }
     }, fileErrWrite);
 }
-
 
 }  // namespace
 

@@ -10,10 +10,6 @@
 namespace hostapp::pdf {
 namespace {
 
-// A picture larger than this is refused (a whole page at a huge zoom): the
-// caller asks for the part it shows.
-constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;
-
 // The page's device transform: MuPDF's page space (crop box, page rotation
 // applied) scaled by the zoom and turned by the view's rotation, moved so
 // that the picture starts at 0,0.
@@ -58,15 +54,13 @@ PixelBox PagePictureBox(PDDoc handle, int page, double zoom, int viewRotation) {
 
 namespace {
 
-// Renders the part clip of the page picture into a new pixmap (RGB, no
-// alpha), which the caller drops; inside a guard.
+// Renders the part clip of the page picture into a new pixmap, which the
+// caller drops; inside a guard.
 fz_pixmap* RenderPixmap(fz_context* ctx, pdf_document* pdoc, int page, double zoom, int viewRotation, const PixelBox& clip) {
     fz_page* fzpage = nullptr;
     fz_pixmap* pix = nullptr;
-    fz_device* dev = nullptr;
     fz_var(fzpage);
     fz_var(pix);
-    fz_var(dev);
     fz_try(ctx) {
         fzpage = fz_load_page(ctx, &pdoc->super, page);
         const fz_rect bounds = fz_bound_page(ctx, fzpage);
@@ -74,26 +68,33 @@ fz_pixmap* RenderPixmap(fz_context* ctx, pdf_document* pdoc, int page, double zo
         fz_irect area = fz_round_rect(fz_transform_rect(bounds, m));
         area = fz_intersect_irect(area, fz_make_irect(clip.x0, clip.y0, clip.x1, clip.y1));
         if (fz_is_empty_irect(area)) area = fz_make_irect(0, 0, 1, 1);
-        if (static_cast<double>(area.x1 - area.x0) * (area.y1 - area.y0) > kMaxPicturePixels)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "picture too large");
-        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 0);
+        pix = DrawPage(ctx, fzpage, m, area);
+    }
+    fz_always(ctx) { fz_drop_page(ctx, fzpage); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return pix;
+}
+
+}  // namespace
+
+fz_pixmap* DrawPage(fz_context* ctx, fz_page* page, fz_matrix m, fz_irect area) {
+    if (PictureTooLarge(area)) fz_throw(ctx, FZ_ERROR_GENERIC, "picture too large");
+    fz_pixmap* pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 0);
+    fz_device* dev = nullptr;
+    fz_var(dev);
+    fz_try(ctx) {
         fz_clear_pixmap_with_value(ctx, pix, 0xFF);
         dev = fz_new_draw_device(ctx, m, pix);
-        fz_run_page(ctx, fzpage, dev, fz_identity, nullptr);
+        fz_run_page(ctx, page, dev, fz_identity, nullptr);
         fz_close_device(ctx, dev);
     }
-    fz_always(ctx) {
-        fz_drop_device(ctx, dev);
-        fz_drop_page(ctx, fzpage);
-    }
+    fz_always(ctx) { fz_drop_device(ctx, dev); }
     fz_catch(ctx) {
         fz_drop_pixmap(ctx, pix);
         fz_rethrow(ctx);
     }
     return pix;
 }
-
-}  // namespace
 
 std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation, const PixelBox& clip) {
     PDDocRec_& doc = CheckDoc(handle);

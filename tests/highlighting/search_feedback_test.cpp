@@ -174,6 +174,10 @@ TEST(SearchFeedback, ErrorsNameTheFileTheyAreAbout) {
     const auto pdf = CopyFixture(dir, "highlight_text.pdf");   // three pages
     WriteFile(dir / "t.txt", "cat\n");
     const std::string terms = (dir / "t.txt").string();
+    // A page may claim any size; this one would be a 14400 x 14400 picture.
+    const auto huge = dir / "huge.pdf";
+    WriteFile(huge, MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 14400 14400]>>"}));
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -186,6 +190,8 @@ TEST(SearchFeedback, ErrorsNameTheFileTheyAreAbout) {
          "--dpi must be above 0 and at most 2400, got 0"},
         {{"render", pdf.string(), "--page", "9", "-o", (dir / "x.png").string()}, 1,
          pdf.string() + ": there is no page 9; the document has 3 pages"},
+        {{"render", huge.string(), "--page", "1", "--dpi", "72", "-o", (dir / "x.png").string()}, 1,
+         huge.string() + ": page 1 would be a picture of 14400 x 14400 pixels at this dpi"},
         {{"annots", pdf.string(), "--page", "4"}, 1, "there is no page 4; the document has 3 pages"},
         {{"content", pdf.string(), "--page", "7"}, 1, "there is no page 7; the document has 3 pages"},
         {{"highlight", pdf.string(), "--terms", terms, "-o", "/nonexistent/out.pdf"}, 1,
