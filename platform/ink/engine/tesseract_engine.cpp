@@ -1,9 +1,9 @@
 // The handwriting reader over Tesseract 5. Lines come from the ink's own
 // geometry; each line is drawn at a size Tesseract reads well and read as one
 // line of text, and the word boxes it returns are mapped back to strokes.
-// Free text is read with the system's English model and, on lines where that
-// leaves a close call, with a second, larger model too; each word is then
-// spelled as both networks together make most likely.
+// Free text is read with the system's English model; the words where that
+// leaves a close call are read again with a second, larger model, and each
+// is then spelled as both networks together make most likely.
 #include <dlfcn.h>
 #include <tesseract/baseapi.h>
 
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -171,13 +172,14 @@ void DrawSegment(Bitmap& bitmap, double ax, double ay, double bx, double by, dou
     const int y0 = std::max(0, int(std::floor(std::min(ay, by) - r - 1)));
     const int y1 = std::min(bitmap.height - 1, int(std::ceil(std::max(ay, by) + r + 1)));
     const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+    const double reach2 = (r + 0.5) * (r + 0.5);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const double px = x + 0.5 - ax, py = y + 0.5 - ay;
             const double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
-            const double d = std::hypot(px - t * dx, py - t * dy);
-            const double cover = std::clamp(r + 0.5 - d, 0.0, 1.0);
-            if (cover <= 0) continue;
+            const double ex = px - t * dx, ey = py - t * dy, d2 = ex * ex + ey * ey;
+            if (d2 >= reach2) continue;  // most of the box: no square root for it
+            const double cover = std::min(r + 0.5 - std::sqrt(d2), 1.0);
             unsigned char& pixel = bitmap.pixels[size_t(y) * bitmap.width + x];
             pixel = std::min<unsigned char>(pixel, static_cast<unsigned char>(255 * (1 - cover) + 0.5));
         }
@@ -452,11 +454,38 @@ WordParts PartsOf(const std::string& read) {
     return parts;
 }
 
-// A spelling the readers may have meant, and its letters in lower case
-// (empty when it is no word to weigh against the dictionary).
+// The dictionary, asked for one line's readings. Answers are remembered: the
+// same spellings come up for both readers' readings of a word and in both
+// passes over a line, and a lookup costs Tesseract more than the weighing.
+class WordCheck {
+public:
+    explicit WordCheck(const tesseract::TessBaseAPI& api) : api_(api) {}
+
+    // Whether lower, or lower with the case of core, is a dictionary word.
+    bool Valid(const std::string& lower, const std::string& core) {
+        if (Known(lower)) return true;
+        const std::string cased = WithCaseOf(lower, core);
+        return cased != lower && Known(cased);
+    }
+
+private:
+    bool Known(const std::string& word) {
+        auto [it, added] = known_.try_emplace(word, false);
+        if (added) it->second = api_.IsValidWord(word.c_str()) != 0;
+        return it->second;
+    }
+
+    const tesseract::TessBaseAPI& api_;
+    std::unordered_map<std::string, bool> known_;
+};
+
+// A spelling the readers may have meant, its letters in lower case (empty
+// when it is no word to weigh against the dictionary), and whether those are
+// a dictionary word.
 struct Candidate {
     std::string text;
     std::string lower;
+    bool valid = false;
 };
 
 // Reads a word again against the dictionary, with one reader or with two
@@ -475,7 +504,7 @@ struct Choice {
     double margin = INFINITY;  // of its score over the next candidate's
 };
 
-Choice BestReading(const tesseract::TessBaseAPI& api, const std::vector<Reading>& readings) {
+Choice BestReading(WordCheck& dictionary, const std::vector<Reading>& readings) {
     std::vector<WordParts> parts;
     for (const Reading& r : readings) parts.push_back(PartsOf(r.text));
     if (readings.size() == 1 && parts[0].core.empty()) return {readings[0].text};
@@ -489,17 +518,16 @@ Choice BestReading(const tesseract::TessBaseAPI& api, const std::vector<Reading>
     for (const WordParts& p : parts)
         for (char c : Lower(p.core))
             if (letters.find(c) == std::string::npos) letters += c;
-    auto Valid = [&](const std::string& lower, const std::string& core) {
-        return api.IsValidWord(lower.c_str()) || api.IsValidWord(WithCaseOf(lower, core).c_str());
-    };
     std::vector<Candidate> candidates;
-    for (size_t k = 0; k < readings.size(); ++k)
-        candidates.push_back({readings[k].text, Lower(parts[k].core)});
+    for (size_t k = 0; k < readings.size(); ++k) {
+        const std::string lower = Lower(parts[k].core);
+        candidates.push_back({readings[k].text, lower, !lower.empty() && dictionary.Valid(lower, parts[k].core)});
+    }
     for (size_t k = 0; k < readings.size(); ++k) {
         const WordParts& p = parts[k];
         if (p.core.empty()) continue;
-        const std::string original = Lower(p.core);
-        const bool originalValid = Valid(original, p.core);
+        const std::string original = candidates[k].lower;  // a copy: candidates grows below
+        const bool originalValid = candidates[k].valid;
         std::vector<std::string> spellings = OneEditAway(original, letters);
         if (!originalValid) {
             // A reading that is no word at all may have two letters wrong.
@@ -518,13 +546,13 @@ Choice BestReading(const tesseract::TessBaseAPI& api, const std::vector<Reading>
         for (const std::string& spelling : spellings) {
             if (spelling.empty() || spelling == original) continue;
             if (originalValid && !IsCommonWord(spelling)) continue;
-            if (!Valid(spelling, p.core)) continue;
-            candidates.push_back({p.prefix + WithCaseOf(spelling, p.core) + p.suffix, spelling});
+            if (!dictionary.Valid(spelling, p.core)) continue;
+            candidates.push_back({p.prefix + WithCaseOf(spelling, p.core) + p.suffix, spelling, true});
         }
     }
-    auto Prior = [&](const Candidate& c, const std::string& core) {
+    auto Prior = [&](const Candidate& c) {
         if (c.lower.empty()) return 0.0;
-        if (!Valid(c.lower, core)) return -kNonWordPenalty;
+        if (!c.valid) return -kNonWordPenalty;
         double prior = kDictionaryWeight;
         if (const int rank = CommonWordRank(c.lower); rank >= 0)
             prior += kCommonWeight +
@@ -540,7 +568,7 @@ Choice BestReading(const tesseract::TessBaseAPI& api, const std::vector<Reading>
             continue;
         double likelihood = 0;
         for (const Reading& r : readings) likelihood += SpellingLogProbability(r.steps, c.text);
-        const double score = likelihood / double(readings.size()) + Prior(c, PartsOf(c.text).core);
+        const double score = likelihood / double(readings.size()) + Prior(c);
         if (score > bestScore) nextScore = bestScore, bestScore = score, best = k;
         else nextScore = std::max(nextScore, score);
     }
@@ -617,22 +645,104 @@ std::vector<int> SameInk(const std::vector<PixelWord>& words, const std::vector<
     return same;
 }
 
-// Reads each word again against the dictionary, together with what the
-// second reader read from the same ink where it read the same word span.
-// Answers whether some word was a close call: its best spelling led the
-// next by little, or Tesseract had little confidence in its reading.
-bool CorrectWords(const tesseract::TessBaseAPI& api, std::vector<PixelWord>& words,
-                  const std::vector<PixelWord>& second) {
-    const std::vector<int> same = SameInk(words, second);
-    bool close = false;
+// Reads each word again against the dictionary, on the first reader's
+// output alone. Answers, for each word, whether it was a close call: its best
+// spelling led the next by little, or Tesseract had little confidence in it.
+std::vector<bool> CorrectWords(WordCheck& dictionary, std::vector<PixelWord>& words) {
+    std::vector<bool> close(words.size());
     for (size_t k = 0; k < words.size(); ++k) {
-        std::vector<Reading> readings{{words[k].text, words[k].steps}};
-        if (same[k] >= 0) readings.push_back({second[same[k]].text, second[same[k]].steps});
-        Choice best = BestReading(api, readings);
-        if (best.margin < kCloseCallMargin || words[k].confidence < kCloseCallConfidence) close = true;
+        Choice best = BestReading(dictionary, {{words[k].text, words[k].steps}});
+        close[k] = best.margin < kCloseCallMargin || words[k].confidence < kCloseCallConfidence;
         words[k].text = std::move(best.text);
     }
     return close;
+}
+
+// Reads the close calls again, each together with what the second reader
+// read from the same ink where it read the same word span; read holds the
+// first reader's own readings, before correction.
+void CorrectCloseCalls(WordCheck& dictionary, std::vector<PixelWord>& words,
+                       const std::vector<std::string>& read, const std::vector<bool>& close,
+                       const std::vector<PixelWord>& second) {
+    const std::vector<int> same = SameInk(words, second);
+    for (size_t k = 0; k < words.size(); ++k) {
+        if (!close[k] || same[k] < 0) continue;
+        words[k].text = BestReading(dictionary, {{read[k], words[k].steps}, {second[same[k]].text, second[same[k]].steps}}).text;
+    }
+}
+
+// The word that owns each stroke of which (an index into words, which must
+// not be empty): the one holding most of its points, each point counting for
+// the word box nearest to it.
+std::vector<size_t> StrokeOwners(const std::vector<EngineStroke>& strokes, const std::vector<int>& which,
+                                 const LineFrame& frame, const std::vector<PixelWord>& words) {
+    std::vector<size_t> owners;
+    for (int i : which) {
+        std::vector<size_t> votes(words.size(), 0);
+        for (const EnginePoint& p : strokes[i]) {
+            const double x = frame.X(p.x);
+            size_t best = 0;
+            double bestDistance = INFINITY;
+            for (size_t k = 0; k < words.size(); ++k) {
+                const double d = x < words[k].left ? words[k].left - x : x > words[k].right ? x - words[k].right : 0;
+                if (d < bestDistance) bestDistance = d, best = k;
+            }
+            ++votes[best];
+        }
+        owners.push_back(size_t(std::max_element(votes.begin(), votes.end()) - votes.begin()));
+    }
+    return owners;
+}
+
+// One line's ink and how it is drawn for reading.
+struct LineInk {
+    const std::vector<EngineStroke>& strokes;
+    const std::vector<int>& members;
+    LineFrame frame;
+    Box bounds;
+    double penRadius = 0, smoothing = 0;
+};
+
+// What the second reader reads from the close calls' ink. The strokes of
+// each run of neighbouring close calls are drawn on their own, at the line's
+// scale and between the line's top and bottom, and read as a raw line (no
+// layout analysis to redo), so that the larger network spends no time on
+// words the first read with confidence. A line of close calls only is read
+// whole.
+std::vector<PixelWord> ReadCloseCalls(tesseract::TessBaseAPI& api, const LineInk& ink, const Bitmap& bitmap, int dpi,
+                                      tesseract::PageSegMode mode, const std::vector<PixelWord>& words,
+                                      const std::vector<bool>& close) {
+    if (std::all_of(close.begin(), close.end(), [](bool c) { return c; }))
+        return ReadWords(api, bitmap, dpi, mode, true);
+    const std::vector<size_t> owners = StrokeOwners(ink.strokes, ink.members, ink.frame, words);
+    std::vector<PixelWord> out;
+    for (size_t first = 0; first < words.size();) {
+        if (!close[first]) {
+            ++first;
+            continue;
+        }
+        size_t last = first;
+        while (last + 1 < words.size() && close[last + 1]) ++last;
+        std::vector<int> run;
+        Box box{INFINITY, ink.bounds.top, -INFINITY, ink.bounds.bottom};
+        for (size_t n = 0; n < ink.members.size(); ++n) {
+            if (owners[n] < first || owners[n] > last) continue;
+            const int i = ink.members[n];
+            run.push_back(i);
+            const Box b = BoundsOf(ink.strokes[i]);
+            box.left = std::min(box.left, b.left), box.right = std::max(box.right, b.right);
+        }
+        first = last + 1;
+        if (run.empty()) continue;
+        const LineFrame frame{ink.frame.scale, box.left, ink.frame.originY, kRawLineMargin};
+        const double shift = ink.frame.X(box.left) - frame.X(box.left);
+        const Bitmap drawn = DrawLine(ink.strokes, run, frame, box, ink.penRadius, ink.smoothing);
+        for (PixelWord& w : ReadWords(api, drawn, dpi, tesseract::PSM_RAW_LINE, true)) {
+            w.left += shift, w.right += shift;
+            out.push_back(std::move(w));
+        }
+    }
+    return out;
 }
 
 bool HasLetterOrDigit(const std::string& utf8) {
@@ -666,20 +776,8 @@ double InkCovered(const Bitmap& bitmap, const std::vector<PixelWord>& words) {
 std::vector<EngineWord> AssignStrokes(const std::vector<EngineStroke>& strokes, const std::vector<int>& which,
                                       const LineFrame& frame, std::vector<PixelWord> words) {
     std::vector<std::vector<int>> owned(words.size());
-    for (int i : which) {
-        std::vector<size_t> votes(words.size(), 0);
-        for (const EnginePoint& p : strokes[i]) {
-            const double x = frame.X(p.x);
-            size_t best = 0;
-            double bestDistance = INFINITY;
-            for (size_t k = 0; k < words.size(); ++k) {
-                const double d = x < words[k].left ? words[k].left - x : x > words[k].right ? x - words[k].right : 0;
-                if (d < bestDistance) bestDistance = d, best = k;
-            }
-            ++votes[best];
-        }
-        owned[std::max_element(votes.begin(), votes.end()) - votes.begin()].push_back(i);
-    }
+    const std::vector<size_t> owners = StrokeOwners(strokes, which, frame, words);
+    for (size_t n = 0; n < which.size(); ++n) owned[owners[n]].push_back(which[n]);
     std::vector<EngineWord> out;
     std::string pending;  // text of inkless words waiting for a word with ink
     for (size_t k = 0; k < words.size(); ++k) {
@@ -907,14 +1005,16 @@ private:
             }
         }
         if (freeText) {
-            // The second reader reads a line only when the first left a close
-            // call in it: it doubles the time a line takes.
+            // The second reader reads only the first one's close calls: it
+            // takes longer than the first.
             std::vector<std::string> read;
             for (const PixelWord& w : words) read.push_back(w.text);
-            if (CorrectWords(*readers.first, words, {}) && readers.second) {
-                for (size_t k = 0; k < words.size(); ++k) words[k].text = read[k];
-                CorrectWords(*readers.first, words, ReadWords(*readers.second, bitmap, dpi, mode, true));
-            }
+            WordCheck dictionary(*readers.first);
+            const std::vector<bool> close = CorrectWords(dictionary, words);
+            if (readers.second && std::find(close.begin(), close.end(), true) != close.end())
+                CorrectCloseCalls(dictionary, words, read, close,
+                                  ReadCloseCalls(*readers.second, LineInk{strokes, members, frame, bounds, penRadius, smoothing},
+                                                 bitmap, dpi, mode, words, close));
         }
         if (restriction.singleCharacter && words.size() > 1) {
             for (size_t k = 1; k < words.size(); ++k) words[0].text += words[k].text;
