@@ -41,6 +41,11 @@ constexpr double kMaxPixelsPerMm = 12.0;
 // Pen width relative to the typical stroke: 0.6 mm at ordinary sizes.
 constexpr double kPenToStroke = 0.09;
 constexpr double kMinPenPixels = 2.0;
+// A line's bitmap is never larger than this many pixels. A few small strokes
+// beside a stroke down a poster-sized page make one line several metres
+// across; drawn at the small strokes' size, it would take gigabytes in
+// Tesseract's copies of it.
+constexpr double kMaxLinePixels = 16e6;
 // Margins around a drawn line (pixels): Tesseract needs white around text.
 constexpr int kLineMargin = 12;
 constexpr int kRawLineMargin = 5;
@@ -150,6 +155,15 @@ std::vector<std::vector<int>> SplitLines(const std::vector<Box>& boxes, double t
 }
 
 // ---- Drawing ------------------------------------------------------------------
+
+// The scale a line is drawn at: its typical stroke kTypicalStrokePixels
+// high, within the limits, and smaller where the whole line would exceed
+// kMaxLinePixels.
+double LinePixelsPerMm(const Box& bounds, double typical) {
+    const double perMm = std::clamp(kTypicalStrokePixels / typical * kUnitsPerMm, kMinPixelsPerMm, kMaxPixelsPerMm);
+    const double pixels = (bounds.Width() / kUnitsPerMm * perMm) * (bounds.Height() / kUnitsPerMm * perMm);
+    return pixels > kMaxLinePixels ? perMm * std::sqrt(kMaxLinePixels / pixels) : perMm;
+}
 
 struct Bitmap {
     int width = 0, height = 0;
@@ -978,8 +992,7 @@ private:
             bounds.top = std::min(bounds.top, boxes[i].top), bounds.bottom = std::max(bounds.bottom, boxes[i].bottom);
         }
         const double typical = std::max(1.0, TypicalStrokeHeight(boxes, members));
-        const double pixelsPerMm =
-            std::clamp(kTypicalStrokePixels / typical * kUnitsPerMm, kMinPixelsPerMm, kMaxPixelsPerMm);
+        const double pixelsPerMm = LinePixelsPerMm(bounds, typical);
         LineFrame frame{pixelsPerMm / kUnitsPerMm, bounds.left, bounds.top, kLineMargin};
         const double penRadius = std::max(kMinPenPixels, kPenToStroke * typical * frame.scale) / 2;
         const double smoothing =
