@@ -681,7 +681,8 @@ void CorrectCloseCalls(WordCheck& dictionary, std::vector<PixelWord>& words,
     const std::vector<int> same = SameInk(words, second);
     for (size_t k = 0; k < words.size(); ++k) {
         if (!close[k] || same[k] < 0) continue;
-        words[k].text = BestReading(dictionary, {{read[k], words[k].steps}, {second[same[k]].text, second[same[k]].steps}}).text;
+        const PixelWord& other = second[same[k]];
+        words[k].text = BestReading(dictionary, {{read[k], words[k].steps}, {other.text, other.steps}}).text;
     }
 }
 
@@ -1024,10 +1025,11 @@ private:
             for (const PixelWord& w : words) read.push_back(w.text);
             WordCheck dictionary(*readers.first);
             const std::vector<bool> close = CorrectWords(dictionary, words);
-            if (readers.second && std::find(close.begin(), close.end(), true) != close.end())
+            if (readers.second && std::find(close.begin(), close.end(), true) != close.end()) {
+                const LineInk ink{strokes, members, frame, bounds, penRadius, smoothing};
                 CorrectCloseCalls(dictionary, words, read, close,
-                                  ReadCloseCalls(*readers.second, LineInk{strokes, members, frame, bounds, penRadius, smoothing},
-                                                 bitmap, dpi, mode, words, close));
+                                  ReadCloseCalls(*readers.second, ink, bitmap, dpi, mode, words, close));
+            }
         }
         if (restriction.singleCharacter && words.size() > 1) {
             for (size_t k = 1; k < words.size(); ++k) words[0].text += words[k].text;
