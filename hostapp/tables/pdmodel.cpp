@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "hostapp/core/atoms.h"
 #include "hostapp/core/notifications.h"
@@ -11,6 +12,9 @@
 using namespace hostapp::pdf;
 
 namespace {
+
+// The default appearance of a new free text annotation: Helvetica 12, black.
+constexpr std::string_view kFreeTextAppearance = "/Helv 12 Tf 0 g";
 
 ASFixedRect ToFixedRect(const fz_rect& r) {
     ASFixedRect out;
@@ -326,6 +330,10 @@ PDAnnot PDPageCreateAnnot(PDPage page, ASAtom subtype, const ASFixedRect* rect) 
             pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Annot));
             pdf_dict_put_name(ctx, dict, PDF_NAME(Subtype), name);
             pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), r);
+            // A free text annotation must say how its text is set; this is
+            // what its drawn appearance uses unless a caller changes it.
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(FreeText)))
+                pdf_dict_put_string(ctx, dict, PDF_NAME(DA), kFreeTextAppearance.data(), kFreeTextAppearance.size());
             ref = pdf_add_object(ctx, pdoc, dict);
         }
         fz_always(ctx) { pdf_drop_obj(ctx, dict); }

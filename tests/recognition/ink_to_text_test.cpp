@@ -144,6 +144,11 @@ TEST_P(OutputModes, EachModeMakesItsOwnKindOfText) {
     } else {
         EXPECT_NEAR(rect[0], 100, 4);
         EXPECT_NEAR(rect[1], 500 - 8, 8);   // the box reaches the descenders
+        // Another renderer takes the annotation as it is and shows its text.
+        EXPECT_EQ(PopplerComplaints(saved), "");
+        const PageImage image = RenderWithPdftoppm(saved, 1, 144, dir.path());
+        ASSERT_TRUE(image.Loaded());
+        EXPECT_GT(image.CountIn(rect[0] + 2, rect[1] + 2, rect[2] - 2, rect[3] - 2, IsDark), 100);
     }
 }
 

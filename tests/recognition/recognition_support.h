@@ -67,6 +67,12 @@ inline std::string PopplerText(const std::filesystem::path& file, int page) {
     return out;
 }
 
+// What poppler says about a file while drawing its first page (its warnings
+// about malformed objects); empty for a file it takes as it is.
+inline std::string PopplerComplaints(const std::filesystem::path& file) {
+    return Capture("pdftoppm -r 10 -f 1 -l 1 '" + file.string() + "' 2>&1 >/dev/null");
+}
+
 // A script that opens a fixture on page, runs the setup lines, writes each
 // text with the pen in hand and then presses the command.
 struct InkScript {
