@@ -332,7 +332,7 @@ PDAnnot PDPageCreateAnnot(PDPage page, ASAtom subtype, const ASFixedRect* rect) 
             pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), r);
             // A free text annotation must say how its text is set; this is
             // what its drawn appearance uses unless a caller changes it.
-            if (pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(FreeText)))
+            if (std::string_view(name) == "FreeText")
                 pdf_dict_put_string(ctx, dict, PDF_NAME(DA), kFreeTextAppearance.data(), kFreeTextAppearance.size());
             ref = pdf_add_object(ctx, pdoc, dict);
         }

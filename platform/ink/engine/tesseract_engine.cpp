@@ -712,6 +712,7 @@ std::vector<size_t> StrokeOwners(const std::vector<EngineStroke>& strokes, const
 // One line's ink and how it is drawn for reading.
 struct LineInk {
     const std::vector<EngineStroke>& strokes;
+    const std::vector<Box>& boxes;  // of every stroke
     const std::vector<int>& members;
     LineFrame frame;
     Box bounds;
@@ -744,8 +745,7 @@ std::vector<PixelWord> ReadCloseCalls(tesseract::TessBaseAPI& api, const LineInk
             if (owners[n] < first || owners[n] > last) continue;
             const int i = ink.members[n];
             run.push_back(i);
-            const Box b = BoundsOf(ink.strokes[i]);
-            box.left = std::min(box.left, b.left), box.right = std::max(box.right, b.right);
+            box.left = std::min(box.left, ink.boxes[i].left), box.right = std::max(box.right, ink.boxes[i].right);
         }
         first = last + 1;
         if (run.empty()) continue;
@@ -933,8 +933,8 @@ std::filesystem::path SecondModelFolder() {
 }
 
 // One reader per model: the system's model, and a second, larger one where
-// it is installed. Free text is read by the first; a line where that leaves
-// a close call is read by the second too, and its words weighed by both.
+// it is installed. Free text is read by the first; the words where that
+// leaves a close call are read by the second too, and weighed by both.
 struct Readers {
     std::unique_ptr<tesseract::TessBaseAPI> first;
     std::unique_ptr<tesseract::TessBaseAPI> second;
@@ -1026,7 +1026,7 @@ private:
             WordCheck dictionary(*readers.first);
             const std::vector<bool> close = CorrectWords(dictionary, words);
             if (readers.second && std::find(close.begin(), close.end(), true) != close.end()) {
-                const LineInk ink{strokes, members, frame, bounds, penRadius, smoothing};
+                const LineInk ink{strokes, boxes, members, frame, bounds, penRadius, smoothing};
                 CorrectCloseCalls(dictionary, words, read, close,
                                   ReadCloseCalls(*readers.second, ink, bitmap, dpi, mode, words, close));
             }
