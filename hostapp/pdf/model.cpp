@@ -524,6 +524,7 @@ void MapPageTree(PDDocRec_& doc, int pageCount) {
 void ForgetPageTreeMap(PDDocRec_& doc) {
     pdf_drop_obj(Ctx(), doc.pageMap);   // cannot fail
     doc.pageMap = nullptr;
+    ++doc.pageShapeChanges;
 }
 
 pdf_obj* PageObject(PDDocRec_& doc, int number) {

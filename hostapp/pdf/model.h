@@ -59,6 +59,9 @@ struct PDDocRec_ {
     // page's content rewritten, an annotation taken off a page): views redraw
     // the whole of the pages they show.
     unsigned pageWideChanges = 0;
+    // Changes that may move or resize pages (the page tree, a page's boxes or
+    // rotation): views measure their layout again after one.
+    unsigned pageShapeChanges = 0;
     bool repaired = false;
     bool ownerUnlocked = false;        // opened with the owner password: every permission
     bool savedOnce = false;            // saved before: later saves are full ones

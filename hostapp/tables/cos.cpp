@@ -99,8 +99,18 @@ bool MayBeKids(PDDocRec_& doc, pdf_obj* array) {
     return may;
 }
 
+// A page's size and turn come from these (inherited from the tree's nodes too).
+bool ShapesPage(ASAtom key) {
+    const char* name = hostapp::AtomString(key);
+    if (name == nullptr) return false;
+    for (const char* shaping : {"MediaBox", "CropBox", "Rotate"})
+        if (std::strcmp(name, shaping) == 0) return true;
+    return false;
+}
+
 void BeforeDictWrite(CosObj dict, ASAtom key) {
     if (ShapesPageTree(key)) ForgetPageTreeMap(DocOf(dict));
+    else if (ShapesPage(key)) ++DocOf(dict).pageShapeChanges;
 }
 
 void BeforeArrayWrite(CosObj array, pdf_obj* a) {

@@ -193,6 +193,7 @@ void PDPageSetCropBox(PDPage page, const ASFixedRect* box) {
     const fz_rect r = ToRect(*box);
     Guard([&](fz_context* ctx) { pdf_dict_put_rect(ctx, p.obj, PDF_NAME(CropBox), r); });
     MarkChanged(*p.doc);
+    ++p.doc->pageShapeChanges;
 }
 
 ASInt32 PDPageGetRotate(PDPage page) { return PageRotation(CheckPage(page)); }

@@ -43,29 +43,50 @@ PageGeometry Geometry(AVPageViewRec_& pv, int page) {
 
 int PageCount(AVPageViewRec_& pv) { return pdf::PageCount(pdf::CheckDoc(CheckView(pv.owner).doc)); }
 
-// The top of every page in a continuous layout, measured again only when the
-// zoom, the rotation or the document changed.
+// The top and the width of every page in a continuous layout. The pages'
+// sizes are measured again only when the document's pages may have changed
+// shape (not for each change of its content: a long document takes a while
+// to measure) or the view turned; the tops when the zoom changed too.
 const std::vector<double>& ContinuousTops(AVPageViewRec_& pv) {
     PDDocRec_& doc = pdf::CheckDoc(CheckView(pv.owner).doc);
     const int count = pdf::PageCount(doc);
-    if (pv.measuredGeneration == doc.generation && pv.measuredZoom == pv.zoom && pv.measuredRotation == pv.rotation &&
-        pv.tops.size() == static_cast<size_t>(count) + 1)
-        return pv.tops;
+    if (pv.measuredShape != doc.pageShapeChanges || pv.measuredCount != count || pv.measuredRotation != pv.rotation) {
+        pv.sizes.clear();
+        for (int i = 0; i < count; ++i) {
+            const PageGeometry g = Geometry(pv, i);
+            pv.sizes.push_back(g.width / pv.zoom);
+            pv.sizes.push_back(g.height / pv.zoom);
+        }
+        pv.measuredShape = doc.pageShapeChanges;
+        pv.measuredCount = count;
+        pv.measuredRotation = pv.rotation;
+        pv.tops.clear();
+    }
+    if (pv.measuredZoom == pv.zoom && pv.tops.size() == static_cast<size_t>(count) + 1) return pv.tops;
     pv.tops.assign(1, kGap);
-    for (int i = 0; i < count; ++i) pv.tops.push_back(pv.tops.back() + Geometry(pv, i).height + kGap);
-    pv.measuredGeneration = doc.generation;
+    pv.widths.clear();
+    pv.widest = 0;
+    for (int i = 0; i < count; ++i) {
+        const double width = pv.sizes[static_cast<size_t>(2 * i)] * pv.zoom, height = pv.sizes[static_cast<size_t>(2 * i + 1)] * pv.zoom;
+        pv.tops.push_back(pv.tops.back() + height + kGap);
+        pv.widths.push_back(width);
+        pv.widest = std::max(pv.widest, width);
+    }
     pv.measuredZoom = pv.zoom;
-    pv.measuredRotation = pv.rotation;
     return pv.tops;
 }
 
-// Top-left corner of a page in device space.
+// Top-left corner of a page in device space. The pages of a continuous
+// layout are centred on the widest.
 void PagePosition(AVPageViewRec_& pv, int page, double& x, double& y) {
     x = kGap;
     y = kGap;
     if (pv.layout == kAVLayoutContinuous) {
         const std::vector<double>& tops = ContinuousTops(pv);
-        if (page >= 0 && static_cast<size_t>(page) < tops.size()) y = tops[static_cast<size_t>(page)];
+        if (page >= 0 && static_cast<size_t>(page) + 1 < tops.size()) {
+            y = tops[static_cast<size_t>(page)];
+            x += (pv.widest - pv.widths[static_cast<size_t>(page)]) / 2;
+        }
     } else if (pv.layout == kAVLayoutFacing && page % 2 == 1) {
         x += Geometry(pv, page - 1).width + kGap;
     }
@@ -174,12 +195,37 @@ void ShowPage(AVPageView pageView, ASInt32 page) {
     pv.scrollX = pv.scrollY = 0;
 }
 
-void SetZoom(AVPageView pageView, double zoom) {
-    AVPageViewRec_& pv = CheckPageView(pageView);
+namespace {
+
+void ChangeZoom(AVPageViewRec_& pv, double zoom) {
     if (!(zoom >= 0.01 && zoom <= 64.0)) ASRaise(genErrBadParm);
     if (zoom == pv.zoom) return;
     NotifyWillChange(pv);
     pv.zoom = zoom;
+}
+
+// Zooms as the view's fit asks; fitting the whole page shows it from its top.
+void Refit(AVPageViewRec_& pv) {
+    if (pv.fit == Fit::None) return;
+    ChangeZoom(pv, FitZoom(&pv, pv.fit == Fit::Page));
+    if (pv.fit == Fit::Page && (pv.scrollX != 0 || pv.scrollY != 0)) {
+        NotifyWillChange(pv);
+        pv.scrollX = pv.scrollY = 0;
+    }
+}
+
+}  // namespace
+
+void SetZoom(AVPageView pageView, double zoom) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    ChangeZoom(pv, zoom);
+    pv.fit = Fit::None;
+}
+
+void SetFit(AVPageView pageView, Fit fit) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    pv.fit = fit;
+    Refit(pv);
 }
 
 void SetRotation(AVPageView pageView, ASInt32 rotation) {
@@ -189,6 +235,7 @@ void SetRotation(AVPageView pageView, ASInt32 rotation) {
     if (rotation == pv.rotation) return;
     NotifyWillChange(pv);
     pv.rotation = rotation;
+    Refit(pv);
 }
 
 void SetLayout(AVPageView pageView, ASInt32 layout) {
@@ -205,6 +252,7 @@ void SetViewportSize(AVPageView pageView, ASInt32 width, ASInt32 height) {
     pv.width = width;
     pv.height = height;
     win::MoveWindow(pv.window, 0, 0, width, height, win::FALSE);
+    Refit(pv);
 }
 
 void SetScroll(AVPageView pageView, double x, double y) {
@@ -226,9 +274,33 @@ double FitZoom(AVPageView pageView, bool wholePage) {
     return std::clamp(zoom, 0.01, 64.0);
 }
 
+namespace {
+
+// Continuous layout: the first page whose bottom lies below device y and the
+// last whose top lies above it, each kept within the document.
+int PageEndingBelow(AVPageViewRec_& pv, double y) {
+    const std::vector<double>& tops = ContinuousTops(pv);
+    // Page i ends at tops[i + 1] - kGap.
+    const auto next = std::upper_bound(tops.begin() + 1, tops.end(), y + kGap);
+    return std::clamp(static_cast<int>(next - tops.begin()) - 1, 0, PageCount(pv) - 1);
+}
+
+int PageStartingAbove(AVPageViewRec_& pv, double y) {
+    const std::vector<double>& tops = ContinuousTops(pv);
+    const auto after = std::lower_bound(tops.begin(), tops.end() - 1, y);
+    return std::clamp(static_cast<int>(after - tops.begin()) - 1, 0, PageCount(pv) - 1);
+}
+
+}  // namespace
+
 ASInt32 FirstVisiblePage(AVPageView pageView) {
     AVPageViewRec_& pv = CheckPageView(pageView);
-    return pv.layout == kAVLayoutFacing ? pv.page - pv.page % 2 : pv.page;
+    if (pv.layout == kAVLayoutFacing) return pv.page - pv.page % 2;
+    if (pv.layout == kAVLayoutSinglePage) return pv.page;
+    double ox = 0, oy = 0;
+    Offset(pv, ox, oy);
+    const int first = PageEndingBelow(pv, oy), last = PageStartingAbove(pv, oy + pv.height);
+    return first <= last ? first : pv.page;
 }
 
 ASInt32 LastVisiblePage(AVPageView pageView) {
@@ -236,14 +308,10 @@ ASInt32 LastVisiblePage(AVPageView pageView) {
     const int count = PageCount(pv);
     if (pv.layout == kAVLayoutFacing) return std::min(pv.page - pv.page % 2 + 1, count - 1);
     if (pv.layout == kAVLayoutSinglePage) return pv.page;
-    // Continuous: every page whose top lies above the viewport's bottom.
     double ox = 0, oy = 0;
     Offset(pv, ox, oy);
-    const double bottom = oy + pv.height;
-    const std::vector<double>& tops = ContinuousTops(pv);
-    int last = pv.page;
-    for (int i = pv.page + 1; i < count && tops[static_cast<size_t>(i)] < bottom; ++i) last = i;
-    return last;
+    const int first = PageEndingBelow(pv, oy), last = PageStartingAbove(pv, oy + pv.height);
+    return first <= last ? last : pv.page;
 }
 
 void DeviceOriginOffset(AVPageView pageView, AVDevCoord& x, AVDevCoord& y) {
@@ -344,9 +412,15 @@ AVPageViewRec_& CheckPageOf(AVPageView pageView, ASInt32 page) {
 
 DeviceBox PageDeviceBox(AVPageView pageView, ASInt32 page) {
     AVPageViewRec_& pv = CheckPageOf(pageView, page);
-    const PageGeometry g = Geometry(pv, page);
     DeviceBox box;
     PagePosition(pv, page, box.x, box.y);
+    if (pv.layout == kAVLayoutContinuous) {   // measured already
+        const std::vector<double>& tops = ContinuousTops(pv);
+        box.width = pv.widths[static_cast<size_t>(page)];
+        box.height = tops[static_cast<size_t>(page) + 1] - tops[static_cast<size_t>(page)] - kGap;
+        return box;
+    }
+    const PageGeometry g = Geometry(pv, page);
     box.width = g.width;
     box.height = g.height;
     return box;
@@ -371,6 +445,68 @@ AVDevRect PageRectToDevice(AVPageView pageView, const ASFixedRect& r) {
     PageToDevice(pageView, ASFixedPoint{r.left, r.top}, x1, y1);
     PageToDevice(pageView, ASFixedPoint{r.right, r.bottom}, x2, y2);
     return AVDevRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+void ZoomAround(AVPageView pageView, double zoom, double wx, double wy) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    if (!std::isfinite(zoom) || !(std::fabs(wx) <= 100000 && std::fabs(wy) <= 100000)) ASRaise(genErrBadParm);
+    zoom = std::clamp(zoom, 0.01, 64.0);
+    double ox = 0, oy = 0;
+    Offset(pv, ox, oy);
+    // The page under the point (or nearest it), and the point in its user space.
+    const int page = pv.layout == kAVLayoutContinuous ? PageEndingBelow(pv, oy + wy) : pv.page;
+    double ux = 0, uy = 0;
+    DeviceToUser(pv, page, ox + wx, oy + wy, ux, uy);
+    ChangeZoom(pv, zoom);
+    pv.fit = Fit::None;
+    double dx = 0, dy = 0;
+    UserToDevice(pv, page, ux, uy, dx, dy);
+    ScrollTo(pageView, dx - wx, dy - wy);
+}
+
+void ScrollTo(AVPageView pageView, double x, double y) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    if (!(std::fabs(x) <= 1e9 && std::fabs(y) <= 1e9)) ASRaise(genErrBadParm);
+    int page = pv.page;
+    double top = 0;   // where the layout puts the origin when the scroll is 0
+    if (pv.layout == kAVLayoutContinuous) {
+        page = PageEndingBelow(pv, y + pv.height / 2.0);
+        top = ContinuousTops(pv)[static_cast<size_t>(page)] - kGap;
+    }
+    const double scrollY = y - top;
+    if (page == pv.page && x == pv.scrollX && scrollY == pv.scrollY) return;
+    NotifyWillChange(pv);
+    pv.page = page;
+    pv.scrollX = x;
+    pv.scrollY = scrollY;
+}
+
+void MakeCurrent(AVPageView pageView, ASInt32 page) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    if (page < 0 || page >= PageCount(pv)) ASRaise(pdErrBadPageNumber);
+    if (page == pv.page) return;
+    if (page < FirstVisiblePage(pageView) || page > LastVisiblePage(pageView)) return ShowPage(pageView, page);
+    double ox = 0, oy = 0;
+    Offset(pv, ox, oy);
+    NotifyWillChange(pv);
+    pv.page = page;
+    if (pv.layout == kAVLayoutContinuous) pv.scrollY = oy - (ContinuousTops(pv)[static_cast<size_t>(page)] - kGap);
+}
+
+DeviceBox LayoutExtent(AVPageView pageView) {
+    AVPageViewRec_& pv = CheckPageView(pageView);
+    DeviceBox extent;
+    if (pv.layout == kAVLayoutContinuous) {
+        extent.height = ContinuousTops(pv).back();
+        extent.width = pv.widest + 2 * kGap;
+        return extent;
+    }
+    for (int page = FirstVisiblePage(pageView), last = LastVisiblePage(pageView); page <= last; ++page) {
+        const DeviceBox box = PageDeviceBox(pageView, page);
+        extent.width = std::max(extent.width, box.x + box.width + kGap);
+        extent.height = std::max(extent.height, box.y + box.height + kGap);
+    }
+    return extent;
 }
 
 void Invalidate(AVPageView pageView, const AVDevRect* rect) {

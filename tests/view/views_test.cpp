@@ -2,7 +2,9 @@
 // windows and redraw records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "hostapp/core/active_view.h"
@@ -162,6 +164,109 @@ TEST(PageViewLayout, VisiblePagesAndOriginFollowTheLayout) {
     EXPECT_THROW(view::ShowPage(pv, 4), sdk::HostError);
     EXPECT_THROW(view::SetLayout(pv, 7), sdk::HostError);
     EXPECT_THROW(view::SetRotation(pv, 45), sdk::HostError);
+}
+
+TEST(PageViewLayout, ContinuousPagesAreCentredOnTheWidest) {
+    Views views;
+    AVDoc doc = view::OpenDocView(FixturePath("popups.pdf"));   // 612 x 792, then the same turned: 792 x 612
+    AVPageView pv = hostimpl::AVDocGetPageView(doc);
+    view::SetViewportSize(pv, 900, 2000);
+    view::SetLayout(pv, kAVLayoutContinuous);
+    const view::DeviceBox upright = view::PageDeviceBox(pv, 0), turned = view::PageDeviceBox(pv, 1);
+    EXPECT_DOUBLE_EQ(turned.x, 10);
+    EXPECT_DOUBLE_EQ(upright.x, 10 + (792 - 612) / 2.0);
+    EXPECT_DOUBLE_EQ(turned.y, 10 + 792 + 10);
+    const view::DeviceBox extent = view::LayoutExtent(pv);
+    EXPECT_DOUBLE_EQ(extent.width, 792 + 20);
+    EXPECT_DOUBLE_EQ(extent.height, 10 + 792 + 10 + 612 + 10);
+    // A point of the narrower page converts where its box now lies.
+    double dx = 0, dy = 0;
+    view::PageUserToDevice(pv, 0, 0, 792, dx, dy);
+    EXPECT_NEAR(dx, upright.x, 1e-9);
+    EXPECT_NEAR(dy, upright.y, 1e-9);
+}
+
+TEST(PageViewFit, AFitFollowsTheViewportAndTheRotationUntilAZoomIsSet) {
+    Views views;
+    AVDoc doc = view::OpenDocView(FixturePath("elstest-5p.pdf"));   // 4 A4 pages, 596 x 842
+    AVPageView pv = hostimpl::AVDocGetPageView(doc);
+    const double w = view::PageDeviceBox(pv, 0).width, h = view::PageDeviceBox(pv, 0).height;
+    view::SetViewportSize(pv, 800, 1000);
+    view::SetFit(pv, view::Fit::Width);
+    EXPECT_DOUBLE_EQ(view::CheckPageView(pv).zoom, 780 / w);
+    view::SetViewportSize(pv, 600, 400);
+    EXPECT_DOUBLE_EQ(view::CheckPageView(pv).zoom, 580 / w);
+    view::SetRotation(pv, 90);
+    EXPECT_DOUBLE_EQ(view::CheckPageView(pv).zoom, 580 / h);
+    view::SetRotation(pv, 0);
+    view::SetScroll(pv, 0, 300);
+    view::SetFit(pv, view::Fit::Page);   // the whole page, from its top
+    EXPECT_DOUBLE_EQ(view::CheckPageView(pv).zoom, std::min(580 / w, 380 / h));
+    EXPECT_EQ(view::CheckPageView(pv).scrollY, 0);
+    view::SetZoom(pv, 1.5);
+    view::SetViewportSize(pv, 900, 900);
+    EXPECT_EQ(view::CheckPageView(pv).zoom, 1.5);
+    EXPECT_EQ(view::CheckPageView(pv).fit, view::Fit::None);
+    view::SetFit(pv, view::Fit::Width);
+    view::SetFit(pv, view::Fit::None);   // ends the fit, keeps its zoom
+    view::SetViewportSize(pv, 500, 900);
+    EXPECT_DOUBLE_EQ(view::CheckPageView(pv).zoom, 880 / w);
+}
+
+TEST(PageViewScroll, ScrollingMakesThePageInTheMiddleCurrentAndZoomKeepsThePointerWhereItIs) {
+    Views views;
+    AVDoc doc = view::OpenDocView(FixturePath("elstest-5p.pdf"));   // tops 10, 862, 1714, 2566 at zoom 1
+    AVPageView pv = hostimpl::AVDocGetPageView(doc);
+    view::SetViewportSize(pv, 800, 1000);
+    view::SetLayout(pv, kAVLayoutContinuous);
+    const auto origin = [&] {
+        AVDevCoord x = 0, y = 0;
+        view::DeviceOriginOffset(pv, x, y);
+        return std::pair<AVDevCoord, AVDevCoord>{x, y};
+    };
+    struct Case {
+        double y;
+        ASInt32 current, first, last;
+    } cases[] = {
+        {0, 0, 0, 1},       // middle 500: page 1
+        {1500, 2, 1, 2},    // middle 2000: page 3; page 2 ends at 1704
+        {1704, 2, 2, 3},    // page 2 ends right at the top
+        {860, 1, 1, 2},     // middle 1360 on page 2, page 1's last pixels show
+        {-5, 0, 0, 1},
+        {9000, 3, 3, 3},    // past the end: the last page
+    };
+    for (const Case& c : cases) {
+        view::ScrollTo(pv, 0, c.y);
+        EXPECT_EQ(view::CheckPageView(pv).page, c.current) << c.y;
+        EXPECT_EQ(view::FirstVisiblePage(pv), c.first) << c.y;
+        EXPECT_EQ(view::LastVisiblePage(pv), c.last) << c.y;
+        EXPECT_EQ(origin(), (std::pair<AVDevCoord, AVDevCoord>{0, static_cast<AVDevCoord>(c.y)})) << c.y;
+    }
+    // A page in view becomes the current one where it is; one out of view is shown from its top.
+    view::ScrollTo(pv, -30, 1500);
+    view::MakeCurrent(pv, 1);
+    EXPECT_EQ(view::CheckPageView(pv).page, 1);
+    EXPECT_EQ(origin(), (std::pair<AVDevCoord, AVDevCoord>{-30, 1500}));
+    view::MakeCurrent(pv, 3);
+    EXPECT_EQ(origin(), (std::pair<AVDevCoord, AVDevCoord>{0, 2556}));
+
+    // Zooming around a window point keeps the page point under it there.
+    for (const double zoom : {2.0, 0.5, 3.7}) {
+        view::ScrollTo(pv, 0, 1500);
+        const double wx = 250, wy = 300;
+        double ux = 0, uy = 0;
+        view::PageDeviceToUser(pv, 2, 0 + wx, 1500 + wy, ux, uy);
+        view::ZoomAround(pv, zoom, wx, wy);
+        EXPECT_EQ(view::CheckPageView(pv).zoom, zoom);
+        double dx = 0, dy = 0;
+        view::PageUserToDevice(pv, 2, ux, uy, dx, dy);
+        const auto [ox, oy] = origin();
+        EXPECT_NEAR(dx - ox, wx, 1.0) << zoom;
+        EXPECT_NEAR(dy - oy, wy, 1.0) << zoom;
+        view::SetZoom(pv, 1);
+    }
+    EXPECT_THROW(view::ScrollTo(pv, 0, std::nan("")), sdk::HostError);
+    EXPECT_THROW(view::ZoomAround(pv, 2, std::nan(""), 0), sdk::HostError);
 }
 
 TEST(DocumentViews, NotificationsComeBeforeChangesAndClosing) {
