@@ -29,6 +29,10 @@ const char* LayoutName(ASInt32 layout) {
     return layout == kAVLayoutContinuous ? "continuous" : layout == kAVLayoutFacing ? "facing" : "single";
 }
 
+const char* FitName(view::Fit fit) {
+    return fit == view::Fit::Width ? "width" : fit == view::Fit::Page ? "page" : "none";
+}
+
 std::string Number(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", v);
@@ -121,6 +125,11 @@ void ModelState::AddDamage(int id, AVPageView pv, int page, double x0, double y0
     if (damage_.size() > kDamageKept) damage_.erase(damage_.begin(), damage_.end() - kDamageKept);
 }
 
+void ModelState::AddDamageElsewhere(int id, int first, int last) {
+    damage_.push_back(Damage{++damageSeq_, id, -1, 0, 0, 0, 0, first, last});
+    if (damage_.size() > kDamageKept) damage_.erase(damage_.begin(), damage_.end() - kDamageKept);
+}
+
 // New entries of the page view's invalidation list become damage of the
 // visible pages they touch. A change of what the document draws that came
 // without an invalidation, and any change that may reach past what was
@@ -148,6 +157,9 @@ void ModelState::CollectDamage(AVDoc handle, int id) {
     if ((generation != seen.generation && !invalidated) || pageWideChanges != seen.pageWideChanges) {
         for (int page = first; page <= last; ++page) AddDamage(id, pv, page, -1e9, -1e9, 1e9, 1e9);
     }
+    // Pictures of pages out of view that the browser keeps may show an older
+    // state now: which pages a change reached is not known.
+    if (generation != seen.generation) AddDamageElsewhere(id, first, last);
     seen.generation = generation;
     seen.pageWideChanges = pageWideChanges;
 }
@@ -184,9 +196,13 @@ std::string ModelState::ViewJson(AVDoc handle) {
     double ox = 0, oy = 0;
     Offset(&pv, ox, oy);
     std::ostringstream out;
+    out.precision(17);   // the zoom as it is: page pictures are asked for at it
+    const view::DeviceBox extent = view::LayoutExtent(&pv);
     out << "{\"doc\":" << IdOf(handle) << ",\"page\":" << pv.page << ",\"zoom\":" << pv.zoom
-        << ",\"rotation\":" << pv.rotation << ",\"layout\":\"" << LayoutName(pv.layout) << "\",\"width\":" << pv.width
-        << ",\"height\":" << pv.height << ",\"pages\":[";
+        << ",\"rotation\":" << pv.rotation << ",\"layout\":\"" << LayoutName(pv.layout) << "\",\"fit\":\""
+        << FitName(pv.fit) << "\",\"width\":" << pv.width << ",\"height\":" << pv.height << ",\"origin\":["
+        << std::lround(ox) << "," << std::lround(oy) << "],\"extent\":[" << std::lround(extent.width) << ","
+        << std::lround(extent.height) << "],\"pages\":[";
     const int first = view::FirstVisiblePage(&pv), last = view::LastVisiblePage(&pv);
     for (int page = first; page <= last; ++page) {
         const view::DeviceBox box = view::PageDeviceBox(&pv, page);
@@ -210,6 +226,11 @@ std::string ModelState::DamageJson() const {
     for (size_t i = 0; i < damage_.size(); ++i) {
         const Damage& d = damage_[i];
         out += (i ? "," : "");
+        if (d.page < 0) {
+            out += "{\"seq\":" + std::to_string(d.seq) + ",\"doc\":" + std::to_string(d.doc) +
+                   ",\"page\":-1,\"first\":" + std::to_string(d.first) + ",\"last\":" + std::to_string(d.last) + "}";
+            continue;
+        }
         out += "{\"seq\":" + std::to_string(d.seq) + ",\"doc\":" + std::to_string(d.doc) +
                ",\"page\":" + std::to_string(d.page) + ",\"x0\":" + std::to_string(d.x0) +
                ",\"y0\":" + std::to_string(d.y0) + ",\"x1\":" + std::to_string(d.x1) + ",\"y1\":" + std::to_string(d.y1) + "}";

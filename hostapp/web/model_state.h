@@ -40,11 +40,15 @@ public:
     AVIcon Bitmap(int number) const;
     win::HCURSOR Cursor(int number) const;
 
+    // A part of a page that changed, or (page -1) a change of the document's
+    // content that may have reached any page outside first..last, the pages
+    // shown then.
     struct Damage {
         std::uint64_t seq;
         int doc;
         int page;
         int x0, y0, x1, y1;   // in the page picture's pixels
+        int first = 0, last = -1;
     };
     // The number of the newest damage, and the damage published after since.
     std::uint64_t DamageSeq() const { return damageSeq_; }
@@ -58,6 +62,7 @@ private:
     };
     void CollectDamage(AVDoc view, int id);
     void AddDamage(int id, AVPageView pv, int page, double x0, double y0, double x1, double y1);
+    void AddDamageElsewhere(int id, int first, int last);
     std::string DocsJson();
     std::string ViewJson(AVDoc view);
     std::string DamageJson() const;

@@ -38,6 +38,7 @@
 #include "hostapp/web/hub.h"
 #include "hostapp/web/http_util.h"
 #include "hostapp/web/model_state.h"
+#include "hostapp/web/reading_routes.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/resources.h"
 #include "platform/win/system.h"
@@ -56,6 +57,7 @@ constexpr size_t kMaxActionBody = 1u << 20;     // any other request
 constexpr size_t kMaxAttachedPictures = 2u << 20;   // page pictures sent along with a reply
 constexpr double kMaxPlainPixels = 256.0 * 1024;     // bytes of one picture sent as plain pixels
 constexpr const char* kCookie = "scribova_token";
+constexpr const char* kWindowHints = "Sec-CH-Viewport-Width, Sec-CH-Viewport-Height, Sec-CH-DPR";
 
 // ---- Parameters ------------------------------------------------------------
 
@@ -71,6 +73,31 @@ std::vector<std::pair<double, double>> ParsePoints(const std::string& text) {
                             ParseDouble(item.substr(comma + 1), "pts", -1e6, 1e6));
     }
     return points;
+}
+
+// The picture's pixels per page picture pixel at the view's zoom.
+double PictureScale(const httplib::Request& req) {
+    return req.has_param("scale") ? DoubleParam(req, "scale", 0.25, 8.0) : 1.0;
+}
+
+// A damaged part in the pixels of a picture scale times finer, rounded outwards.
+hostapp::pdf::PixelBox ScaledBox(const ModelState::Damage& d, double scale) {
+    return {static_cast<int>(std::floor(d.x0 * scale)), static_cast<int>(std::floor(d.y0 * scale)),
+            static_cast<int>(std::ceil(d.x1 * scale)), static_cast<int>(std::ceil(d.y1 * scale))};
+}
+
+// Pixels as the page asks for them with format=rgba: the picture's box (x0,
+// y0, x1, y1 as 32-bit little-endian integers) and then its RGBA pixels, row
+// by row.
+Reply PlainPixels(const hostapp::pdf::PagePixels& pixels) {
+    std::string body(16, '\0');
+    const std::int32_t box[4] = {pixels.box.x0, pixels.box.y0, pixels.box.x1, pixels.box.y1};
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 4; ++b) body[static_cast<size_t>(i * 4 + b)] = static_cast<char>((static_cast<std::uint32_t>(box[i]) >> (8 * b)) & 0xFF);
+    body += pixels.rgba;
+    Reply reply{200, std::move(body), "application/octet-stream"};
+    reply.changes = false;
+    return reply;
 }
 
 // A picture changes nothing in the model: no state is published after it.
@@ -193,6 +220,10 @@ public:
     // itself to load while its scripts load.
     void NoteFirstPictures();
     std::string FirstPictures();
+    // Any thread: sizes the active view for the window a page request says
+    // it comes from, less what the page's bars take (as the last page
+    // reported them), before the page's first pictures are chosen.
+    void FitWindow(const httplib::Request& req);
     // Any thread: a whole-page picture already rendered for the view and the
     // content last published, which needs no work of the UI thread.
     bool CachedPicture(const httplib::Request& req, std::string& png);
@@ -224,6 +255,9 @@ private:
     std::string firstPictures_;
     std::map<int, ShownView> shownViews_;   // by document id, as last published
     PenOrder penOrder_;
+    double pixelScale_ = 1;   // the browser's device pixels per CSS pixel (UI thread)
+    // What the page's bars and scroll bar take of its window (UI thread).
+    int barsWidth_ = 15, barsHeight_ = 61;
 };
 
 // The view with this id, made the active one (what the user acts on).
@@ -238,7 +272,7 @@ AVDoc Frontend::ActiveView(int id) {
 // top-left corner in window pixels.
 hostapp::PenTarget Frontend::Target(AVDoc v, int page, win::POINT& origin) {
     AVPageView pv = view::CheckView(v).pageView.get();
-    if (pv->page != page) view::ShowPage(pv, page);
+    view::MakeCurrent(pv, page);
     hostapp::PenTarget target;
     target.window = pv->window;
     target.pageView = pv;
@@ -335,6 +369,15 @@ Reply Frontend::Select(const httplib::Request& req) {
 Reply Frontend::ChangeView(const httplib::Request& req) {
     AVDoc v = ActiveView(IntParam(req, "doc", 1, 1 << 30));
     AVPageView pv = view::CheckView(v).pageView.get();
+    if (req.has_param("window") && req.has_param("width")) {
+        int ww = 0, wh = 0;
+        if (std::sscanf(req.get_param_value("window").c_str(), "%dx%d", &ww, &wh) == 2) {
+            barsWidth_ = std::clamp(ww - IntParam(req, "width", 1, 20000), 0, 1000);
+            barsHeight_ = std::clamp(wh - IntParam(req, "height", 1, 20000), 0, 1000);
+        }
+    }
+    // Device pixels per CSS pixel of the browser: pictures are rendered that much finer.
+    if (req.has_param("scale")) pixelScale_ = DoubleParam(req, "scale", 0.5, 4.0);
     if (req.has_param("width") || req.has_param("height"))
         view::SetViewportSize(pv, IntParam(req, "width", 1, 20000), IntParam(req, "height", 1, 20000));
     if (req.has_param("layout")) {
@@ -344,9 +387,23 @@ Reply Frontend::ChangeView(const httplib::Request& req) {
                             : layout == "single"   ? kAVLayoutSinglePage
                                                    : throw HttpError{400, "layout is single, continuous or facing"});
     }
-    if (req.has_param("zoom")) view::SetZoom(pv, DoubleParam(req, "zoom", 0.1, 8.0));
+    if (req.has_param("zoom")) {
+        const double zoom = DoubleParam(req, "zoom", 0.1, 8.0);
+        // Around a point of the viewport (the pointer's), which stays where it is.
+        if (req.has_param("ax")) view::ZoomAround(pv, zoom, DoubleParam(req, "ax", -1e5, 1e5), DoubleParam(req, "ay", -1e5, 1e5));
+        else view::SetZoom(pv, zoom);
+    }
     if (req.has_param("rotate")) view::SetRotation(pv, IntParam(req, "rotate", -3600, 3600));
+    if (req.has_param("fit")) {
+        const std::string fit = req.get_param_value("fit");
+        view::SetFit(pv, fit == "width"  ? view::Fit::Width
+                         : fit == "page" ? view::Fit::Page
+                         : fit == "none" ? view::Fit::None
+                                         : throw HttpError{400, "fit is width, page or none"});
+    }
     if (req.has_param("page")) view::ShowPage(pv, IntParam(req, "page", 0, 1 << 30));
+    // The device point at the viewport's top-left corner (the browser scrolled).
+    if (req.has_param("x")) view::ScrollTo(pv, DoubleParam(req, "x", -1e9, 1e9), DoubleParam(req, "y", -1e9, 1e9));
     return {};
 }
 
@@ -359,10 +416,20 @@ Reply Frontend::PagePicture(const httplib::Request& req) {
     const int page = IntParam(req, "page", 0, 1 << 30);
     if (std::fabs(DoubleParam(req, "zoom", 0.01, 64) - pv.zoom) > 1e-9 || IntParam(req, "rotation", 0, 270) != pv.rotation)
         throw HttpError{409, "the view has changed"};
-    if (!req.has_param("x0")) return Picture(WholePagePng(model_.IdOf(v), rec.doc, page, pv.zoom, pv.rotation));
-    const hostapp::pdf::PixelBox clip{IntParam(req, "x0", -1000000, 1000000), IntParam(req, "y0", -1000000, 1000000),
-                                      IntParam(req, "x1", -1000000, 1000000), IntParam(req, "y1", -1000000, 1000000)};
-    return Picture(hostapp::pdf::RenderPagePng(rec.doc, page, pv.zoom, pv.rotation, clip));
+    // Rendered finer for screens with more device pixels than CSS pixels; the
+    // clip is in the finer picture's pixels.
+    const double zoom = pv.zoom * PictureScale(req);
+    const hostapp::pdf::PixelBox all{-1000000, -1000000, 1000000, 1000000};
+    const hostapp::pdf::PixelBox clip =
+        req.has_param("x0") ? hostapp::pdf::PixelBox{IntParam(req, "x0", -1000000, 1000000), IntParam(req, "y0", -1000000, 1000000),
+                                                     IntParam(req, "x1", -1000000, 1000000), IntParam(req, "y1", -1000000, 1000000)}
+                            : all;
+    // Plain pixels cost no encoding and no decoding: a large page's PNG takes
+    // longer to make than to render.
+    if (req.has_param("format") && req.get_param_value("format") == "rgba")
+        return PlainPixels(hostapp::pdf::RenderPagePixels(rec.doc, page, zoom, pv.rotation, clip));
+    if (!req.has_param("x0")) return Picture(WholePagePng(model_.IdOf(v), rec.doc, page, zoom, pv.rotation));
+    return Picture(hostapp::pdf::RenderPagePng(rec.doc, page, zoom, pv.rotation, clip));
 }
 
 // The parts of the active view's pages damaged after since, rendered, as the
@@ -377,29 +444,32 @@ std::string Frontend::DamagePictures(int id, std::uint64_t since) {
     const int first = view::FirstVisiblePage(&pv), last = view::LastVisiblePage(&pv);
     char zoom[32];
     std::snprintf(zoom, sizeof zoom, "%.17g", pv.zoom);
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.17g", pixelScale_);
+    const double fine = pv.zoom * pixelScale_;
     std::string out;
     size_t bytes = 0;
     for (const ModelState::Damage& d : model_.DamageSince(since)) {
         if (d.doc != id || d.page < first || d.page > last) continue;
-        const hostapp::pdf::PixelBox clip{d.x0, d.y0, d.x1, d.y1};
+        const hostapp::pdf::PixelBox clip = ScaledBox(d, pixelScale_);
         // Small parts go as plain pixels, which the page puts in place at
         // once; decoding a PNG takes the browser a trip to another thread.
         std::string picture;
         if (static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0) * 4 <= kMaxPlainPixels) {
-            const hostapp::pdf::PagePixels pixels = hostapp::pdf::RenderPagePixels(rec.doc, d.page, pv.zoom, pv.rotation, clip);
+            const hostapp::pdf::PagePixels pixels = hostapp::pdf::RenderPagePixels(rec.doc, d.page, fine, pv.rotation, clip);
             const hostapp::pdf::PixelBox& b = pixels.box;
             picture = "\"x\":" + std::to_string(b.x0) + ",\"y\":" + std::to_string(b.y0) + ",\"width\":" +
                       std::to_string(b.x1 - b.x0) + ",\"height\":" + std::to_string(b.y1 - b.y0) + ",\"rgba\":\"" +
                       Base64(pixels.rgba) + "\"";
         } else {
-            picture = "\"png\":\"" + Base64(hostapp::pdf::RenderPagePng(rec.doc, d.page, pv.zoom, pv.rotation, clip)) + "\"";
+            picture = "\"png\":\"" + Base64(hostapp::pdf::RenderPagePng(rec.doc, d.page, fine, pv.rotation, clip)) + "\"";
         }
         bytes += picture.size();
         if (bytes > kMaxAttachedPictures) break;
         out += (out.empty() ? "" : ",");
         out += "{\"seq\":" + std::to_string(d.seq) + ",\"doc\":" + std::to_string(id) + ",\"page\":" + std::to_string(d.page) +
-               ",\"zoom\":" + zoom + ",\"rotation\":" + std::to_string(pv.rotation) + ",\"x0\":" + std::to_string(d.x0) +
-               ",\"y0\":" + std::to_string(d.y0) + "," + picture + "}";
+               ",\"zoom\":" + zoom + ",\"scale\":" + scale + ",\"rotation\":" + std::to_string(pv.rotation) +
+               ",\"x0\":" + std::to_string(clip.x0) + ",\"y0\":" + std::to_string(clip.y0) + "," + picture + "}";
     }
     return out.empty() ? std::string() : "\"pictures\":[" + out + "]";
 }
@@ -423,7 +493,7 @@ void Frontend::RenderShownPages() {
     for (int page = first; page <= last; ++page) {
         // A page that fails to render fails again when asked for, and says why then.
         try {
-            WholePagePng(model_.IdOf(v), rec.doc, page, pv->zoom, pv->rotation);
+            WholePagePng(model_.IdOf(v), rec.doc, page, pv->zoom * pixelScale_, pv->rotation);
         } catch (const sdk::HostError&) {
         } catch (const std::exception&) {
         }
@@ -434,15 +504,17 @@ void Frontend::NoteFirstPictures() {
     std::string tags;
     if (AVDoc v = hostapp::ActiveDocView()) {
         AVPageViewRec_& pv = *view::CheckView(v).pageView;
-        char zoom[32];
+        char zoom[32], scale[32];
         std::snprintf(zoom, sizeof zoom, "%.17g", pv.zoom);
+        std::snprintf(scale, sizeof scale, "%.17g", pixelScale_);
         const std::string doc = std::to_string(model_.IdOf(v)), rotation = std::to_string(pv.rotation);
         const int first = view::FirstVisiblePage(&pv), last = view::LastVisiblePage(&pv);
         for (int page = first; page <= last; ++page) {
             const std::string n = std::to_string(page);
             tags += "<img class=\"first-picture\" hidden alt=\"\" data-doc=\"" + doc + "\" data-page=\"" + n +
-                    "\" data-zoom=\"" + zoom + "\" data-rotation=\"" + rotation + "\" src=\"/api/page?doc=" + doc +
-                    "&amp;page=" + n + "&amp;zoom=" + zoom + "&amp;rotation=" + rotation + "\">\n";
+                    "\" data-zoom=\"" + zoom + "\" data-scale=\"" + scale + "\" data-rotation=\"" + rotation +
+                    "\" src=\"/api/page?doc=" + doc + "&amp;page=" + n + "&amp;zoom=" + zoom + "&amp;rotation=" + rotation +
+                    "&amp;scale=" + scale + "\">\n";
         }
     }
     std::map<int, ShownView> shown;
@@ -462,17 +534,44 @@ bool Frontend::CachedPicture(const httplib::Request& req, std::string& png) {
         key.doc = IntParam(req, "doc", 1, 1 << 30);
         key.page = IntParam(req, "page", 0, 1 << 30);
         const double zoom = DoubleParam(req, "zoom", 0.01, 64);
+        const double scale = PictureScale(req);
         key.rotation = IntParam(req, "rotation", 0, 270);
         std::lock_guard lock(firstMutex_);
         auto it = shownViews_.find(key.doc);
         if (it == shownViews_.end() || std::fabs(zoom - it->second.zoom) > 1e-9 || key.rotation != it->second.rotation)
             return false;
-        key.zoom = it->second.zoom;
+        key.zoom = it->second.zoom * scale;
         key.content = it->second.content;
     } catch (const HttpError&) {
         return false;   // the UI thread says what is wrong
     }
     return model_.Pictures().Find(key, png);
+}
+
+void Frontend::FitWindow(const httplib::Request& req) {
+    const std::string w = req.get_header_value("Sec-CH-Viewport-Width"), h = req.get_header_value("Sec-CH-Viewport-Height");
+    const std::string dpr = req.get_header_value("Sec-CH-DPR");
+    if (w.empty() || h.empty()) return;
+    int width = 0, height = 0;
+    double scale = 1;
+    try {
+        width = static_cast<int>(ParseLong(w, "width", 1, 20000));
+        height = static_cast<int>(ParseLong(h, "height", 1, 20000));
+        if (!dpr.empty()) scale = ParseDouble(dpr, "dpr", 0.5, 4.0);
+    } catch (const HttpError&) {
+        return;
+    }
+    hub_.Call([this, width, height, scale]() -> Reply {
+        AVDoc v = hostapp::ActiveDocView();
+        if (v == nullptr) return {};
+        const int w = width - barsWidth_, h = height - barsHeight_;
+        if (w < 50 || h < 50) return {};
+        pixelScale_ = scale;
+        return GuardHostErrors([&] {
+            view::SetViewportSize(view::CheckView(v).pageView.get(), w, h);
+            return Reply{};
+        });
+    });
 }
 
 std::string Frontend::FirstPictures() {
@@ -509,7 +608,9 @@ Reply Frontend::Upload(const httplib::Request& req) {
     const fs::path path = folder / name;
     StoreFile(path, file.content);
     try {
-        model_.IdOf(view::OpenDocView(path));
+        AVDoc opened = view::OpenDocView(path);
+        model_.IdOf(opened);
+        ShowForReading(opened);
     } catch (...) {
         std::error_code ec;
         fs::remove_all(folder, ec);
@@ -795,8 +896,14 @@ std::string IndexPage(const std::string& state, const std::string& pictures, con
     const Asset* index = FindAsset("/index.html");
     std::string page(index->body);
     InlineAsset(page, "<link rel=\"stylesheet\" href=\"/app.css\">", "/app.css", "style", nonce);
-    InlineAsset(page, "<script src=\"/dialogs.js\"></script>", "/dialogs.js", "script", nonce);
-    InlineAsset(page, "<script src=\"/app.js\"></script>", "/app.js", "script", nonce);
+    // Every script the page loads from the server.
+    const std::string open = "<script src=\"", close = "\"></script>";
+    for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+        const size_t end = page.find(close, at);
+        if (end == std::string::npos) break;
+        const std::string path = page.substr(at + open.size(), end - at - open.size());
+        InlineAsset(page, page.substr(at, end + close.size() - at), path.c_str(), "script", nonce);
+    }
     const std::string marker = "<!-- first state -->";
     const size_t at = page.find(marker);
     if (at == std::string::npos) return page;
@@ -812,7 +919,8 @@ std::string IndexPage(const std::string& state, const std::string& pictures, con
     return page;
 }
 
-void ServeAssets(httplib::Server& server, std::function<std::string(const std::string& nonce)> index) {
+void ServeAssets(httplib::Server& server,
+                 std::function<std::string(const httplib::Request& req, const std::string& nonce)> index) {
     auto asset = [](const httplib::Request& req, httplib::Response& res) {
         const Asset* a = FindAsset(req.path);
         if (a == nullptr) {
@@ -821,10 +929,16 @@ void ServeAssets(httplib::Server& server, std::function<std::string(const std::s
         }
         res.set_content(std::string(a->body), std::string(a->contentType).c_str());
     };
-    auto page = [index](const httplib::Request&, httplib::Response& res) {
+    auto page = [index](const httplib::Request& req, httplib::Response& res) {
         const std::string nonce = RandomToken().substr(0, 32);
         res.set_header("Content-Security-Policy", ContentPolicy(nonce));
-        res.set_content(index(nonce), "text/html; charset=utf-8");
+        // The window's size comes with the request (the browser asks again
+        // with it at once), so the first pictures are rendered at the zoom
+        // that fits the window.
+        res.set_header("Accept-CH", kWindowHints);
+        res.set_header("Critical-CH", kWindowHints);
+        res.set_header("Vary", kWindowHints);
+        res.set_content(index(req, nonce), "text/html; charset=utf-8");
     };
     server.Get("/", page);
     server.Get("/index.html", page);
@@ -859,7 +973,9 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     hostapp::StartApplication(host);
     for (const fs::path& file : options.files) {
         try {
-            frontend.Model().IdOf(view::OpenDocView(file));
+            AVDoc opened = view::OpenDocView(file);
+            frontend.Model().IdOf(opened);
+            ShowForReading(opened);
         } catch (const sdk::HostError& e) {
             char text[256];
             std::fprintf(stderr, "scribova-host: %s: %s\n", file.string().c_str(),
@@ -889,11 +1005,13 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     }
     const std::string token = options.token.empty() ? RandomToken() : options.token;
     Guard(server, token, port);
-    ServeAssets(server, [&hub, &frontend](const std::string& nonce) {
+    ServeAssets(server, [&hub, &frontend](const httplib::Request& req, const std::string& nonce) {
+        frontend.FitWindow(req);
         return IndexPage(hub.State(), frontend.FirstPictures(), nonce);
     });
     frontend.Routes(server);
     dialogs.Routes(server);
+    ReadingRoutes(server, hub, frontend.Model());
 
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
     std::printf("serving on %s\n", url.c_str());

@@ -2,17 +2,47 @@
 // drag the mouse, a pen (through the CDP, as a tablet would) and the pen's
 // eraser end, in page-picture pixels (points at 100%, y down).
 import { execFileSync } from 'node:child_process';
+import { fixtures } from './harness.mjs';
 
-export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }) {
-  const page = await browser.newPage({ viewport });
+// The page opens at the zoom that fits its width; zoom (default 1: page
+// picture pixels are points) sets another, null keeps it.
+export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }, { zoom = 1, ...context } = {}) {
+  const page = await browser.newPage({ viewport, ...context });
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.goto(server.url);
   await page.waitForFunction(() => Number(document.body.dataset.drawn ?? -1) >= 0);
+  if (zoom) await setZoom(page, zoom);
   return page;
 }
 
+// Sets the view's zoom and waits until the first page shows at it.
+export async function setZoom(page, zoom) {
+  await page.evaluate((z) => changeView({ zoom: z }), zoom);
+  await pageShown(page, zoom);
+}
+
+// Waits until the pages the view shows have their pictures at its zoom (at
+// zoom, when given).
+export async function pageShown(page, zoom = null) {
+  await page.waitForFunction((z) => {
+    const view = state && state.model.view;
+    if (!view || (z !== null && Math.abs(view.zoom - z) > 1e-9)) return false;
+    return view.pages.every((p) => {
+      const rec = pages.get(p.page);
+      return rec && rec.key === viewKey(view) && rec.seq >= 0;
+    });
+  }, zoom);
+}
+
+// Presses a toolbar button as a user does: through its toolbar's drop-down
+// when the button is folded into it.
 export async function pressButton(page, name) {
-  await page.click(`button.tb[data-name="${name}"]`);
+  const button = page.locator(`button.tb[data-name="${name}"]`).first();
+  if (!(await button.isVisible())) {
+    const fold = page.locator('.toolbar', { has: page.locator(`button.tb[data-name="${name}"]`) }).locator('.tb-fold');
+    await fold.click();
+  }
+  await button.click();
 }
 
 export async function pagePoint(page, [x, y], n = 0) {
@@ -107,4 +137,22 @@ export async function comparePictures(page, shownPng, referencePng) {
     }
     return { differing: differing / (w * h), redShown, width: [p.width, q.width], height: [p.height, q.height] };
   }, { a: shownPng.toString('base64'), b: referencePng.toString('base64') });
+}
+
+// A long document: copies of a fixture one after another (qpdf), for the
+// continuous layout.
+export function longDocument(dir, fixture, copies) {
+  const out = `${dir}/long-${copies}x-${fixture}`;
+  const src = `${fixtures}/${fixture}`;
+  execFileSync('qpdf', ['--empty', '--pages', ...Array(copies).fill(src), '--', out]);
+  return out;
+}
+
+// The box of the window's page area and of a page element, in window pixels.
+export function viewportBox(page) {
+  return page.evaluate(() => {
+    const vp = document.getElementById('viewport');
+    const r = vp.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: vp.clientWidth, height: vp.clientHeight, scrollTop: vp.scrollTop, scrollHeight: vp.scrollHeight };
+  });
 }

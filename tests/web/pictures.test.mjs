@@ -66,8 +66,8 @@ test('a tab opened after ink is written or erased shows the page as it is now', 
   await settled(a);
   assert.deepEqual(await yellowShown(a, points), [true, true, true], 'the tab that wrote shows the ink');
   // ... drawn by the host, whose picture of it came with the pen-up's reply.
-  assert.deepEqual(await a.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name).filter((n) => n.includes('/api/page'))),
-                   [], 'no picture was asked for');
+  assert.deepEqual(await a.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name)
+    .filter((n) => n.includes('/api/page') && n.includes('page=0&'))), [], 'no picture of the page was asked for');
 
   const b = await openPage(browser, server);
   assert.deepEqual(await yellowShown(b, points), [true, true, true], 'a second tab shows the new ink at once');

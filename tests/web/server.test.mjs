@@ -72,6 +72,7 @@ test('requests without the token, for another host or from another site are refu
 });
 
 test('bad requests are refused with a clear status and change nothing', async () => {
+  const zoom = JSON.parse((await request(server, { path: '/api/state' })).body).model.view.zoom;
   const cases = [
     ['an unknown route', 'GET', '/api/nothing', '', 404],
     ['a path outside the page', 'GET', '/../../../../etc/passwd', '', [400, 404]],
@@ -84,8 +85,18 @@ test('bad requests are refused with a clear status and change nothing', async ()
     ['a pen move without a stroke', 'POST', '/api/pen', 'doc=1&page=0&phase=move&pts=5,5', 409],
     ['a pen event for a document never opened', 'POST', '/api/pen', 'doc=99&page=0&phase=down&pts=5,5', 410],
     ['a pen down with no pen selected', 'POST', '/api/pen', 'doc=1&page=0&phase=down&pts=5,5', 409],
-    ['a page that is not there', 'GET', '/api/page?doc=1&page=40&zoom=1&rotation=0', '', 404],
-    ['a page picture for another zoom', 'GET', '/api/page?doc=1&page=0&zoom=2&rotation=0', '', 409],
+    ['a page that is not there', 'GET', `/api/page?doc=1&page=40&zoom=${zoom}&rotation=0`, '', 404],
+    ['a page picture for another zoom', 'GET', `/api/page?doc=1&page=0&zoom=${zoom * 2}&rotation=0`, '', 409],
+    ['a page picture at a scale out of range', 'GET', `/api/page?doc=1&page=0&zoom=${zoom}&rotation=0&scale=100`, '', 400],
+    ['the layout of a document never opened', 'GET', '/api/layout?doc=99', '', 410],
+    ['a thumbnail of a page that is not there', 'GET', '/api/thumb?doc=1&page=9&width=100', '', 404],
+    ['a thumbnail of no width', 'GET', '/api/thumb?doc=1&page=0&width=0', '', 400],
+    ['a find without text', 'GET', '/api/find?doc=1&from=0', '', 400],
+    ['a find of overlong text', 'GET', `/api/find?doc=1&from=0&q=${'x'.repeat(1001)}`, '', 400],
+    ['a find on a page that is not there', 'GET', '/api/find?doc=1&page=9&q=the', '', 404],
+    ['an unknown fit', 'POST', '/api/view', 'doc=1&fit=sideways', 400],
+    ['a scroll that is not a number', 'POST', '/api/view', 'doc=1&x=1&y=down', 400],
+    ['a scroll past a billion pixels', 'POST', '/api/view', 'doc=1&x=0&y=2e9', 400],
     ['a zoom that is not a number', 'POST', '/api/view', 'doc=1&zoom=abc', 400],
     ['a zoom out of range', 'POST', '/api/view', 'doc=1&zoom=1e9', 400],
     ['an unknown layout', 'POST', '/api/view', 'doc=1&layout=spiral', 400],

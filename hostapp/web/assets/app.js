@@ -8,7 +8,6 @@ const $ = (id) => document.getElementById(id);
 
 let state = null;        // the last state the host published
 let version = 0;
-let uiKey = '';          // the user interface as last drawn (JSON)
 let uiHeld = 0;          // the uiVersion of the state it came with: the host leaves it out while it is current
 const pages = new Map(); // page number -> its element record
 let stroke = null;       // the pen stroke being drawn
@@ -85,7 +84,13 @@ function apply(next) {
   drawUi(model.ui);
   drawDocs(model);
   const vp = $('viewport');
-  if (model.view && !sizeSent && (vp.clientWidth !== model.view.width || vp.clientHeight !== model.view.height)) sendSize();
+  if (model.view && (vp.clientWidth !== model.view.width || vp.clientHeight !== model.view.height)) {
+    // Another tab may have set the host's view to its own size.
+    if (!sizeSent.startsWith(`${model.view.doc}:${model.view.width}x${model.view.height}`)) sizeSent = '';
+    sendSize();
+  }
+  drawThumbs(model);
+  drawFound(model);
   drawCursor(model.cursor);
   drawProgress(next.progress);
   drawDialogs(next.dialogs);
@@ -106,129 +111,23 @@ function drawDocs(model) {
     return o;
   }));
   const none = model.docs.length === 0;
-  for (const id of ['save', 'saveas', 'close', 'prev', 'next', 'zoomin', 'zoomout', 'rotate', 'layout', 'pageno'])
+  for (const id of ['save', 'saveas', 'close', 'prev', 'next', 'zoomin', 'zoomout', 'zoom', 'rotate', 'layout', 'pageno',
+    'find-button', 'thumbs-button'])
     $(id).disabled = none;
   const view = model.view;
   const doc = model.docs.find((d) => d.id === activeDoc());
   $('pagecount').textContent = doc ? doc.pages : 0;
   if (view) {
     if (document.activeElement !== $('pageno')) $('pageno').value = view.page + 1;
-    $('zoom').textContent = Math.round(view.zoom * 100) + '%';
+    const percent = Math.round(view.zoom * 100) + '%';
+    $('zoom').textContent = percent;
+    $('zoom').setAttribute('aria-label', `Zoom ${percent}${view.fit !== 'none' ? `, fit ${view.fit}` : ''}: choose a zoom or a fit`);
+    for (const b of document.querySelectorAll('#zoom-panel [data-fit]')) b.setAttribute('aria-pressed', String(b.dataset.fit === view.fit));
     $('layout').value = view.layout;
+    $('pageno').setAttribute('aria-label', `Page number, of ${doc ? doc.pages : 0}`);
   }
   document.title = doc ? `${doc.name}${doc.modified ? ' *' : ''} - Scribova Host` : 'Scribova Host';
 }
-
-// ---- Menus and toolbars ----------------------------------------------------------
-
-function bitmap(n) {
-  const img = document.createElement('img');
-  img.src = `/api/bitmap?id=${n}`;
-  img.alt = '';
-  return img;
-}
-
-function closePopups(except) {
-  for (const el of document.querySelectorAll('.menu.open, .tb-group.open'))
-    if (el !== except) el.classList.remove('open');
-}
-
-function menuItems(menu) {
-  const box = document.createElement('div');
-  box.className = 'menu-items';
-  for (const item of menu.items) {
-    if (item.label === '-') {
-      box.append(Object.assign(document.createElement('div'), { className: 'menu-sep' }));
-      continue;
-    }
-    const el = document.createElement('div');
-    el.className = 'menu-item' + (item.enabled ? '' : ' disabled') + (item.marked ? ' marked' : '') + (item.submenu ? ' sub' : '');
-    el.dataset.name = item.name;
-    el.setAttribute('role', 'menuitem');
-    if (item.bitmap) el.append(bitmap(item.bitmap));
-    el.append(document.createTextNode(item.label));
-    if (item.submenu) el.append(menuItems(item.submenu));
-    else el.addEventListener('click', (e) => {
-      e.stopPropagation();
-      closePopups();
-      if (item.enabled) act('/api/press', { name: item.name });
-    });
-    box.append(el);
-  }
-  return box;
-}
-
-function toolButton(b) {
-  if (b.separator) return Object.assign(document.createElement('span'), { className: 'tb-sep' });
-  const button = document.createElement('button');
-  button.className = 'tb' + (b.marked ? ' marked' : '');
-  button.dataset.name = b.name;
-  button.title = b.tooltip;
-  button.disabled = !b.enabled;
-  button.setAttribute('aria-pressed', b.marked ? 'true' : 'false');
-  if (b.bitmap) button.append(bitmap(b.bitmap));
-  if (b.label !== null) button.append(document.createTextNode(b.label));
-  else if (!b.bitmap) button.append(document.createTextNode(b.name));
-  button.addEventListener('click', (e) => {
-    e.stopPropagation();
-    closePopups();
-    act('/api/press', { name: b.name });
-  });
-  if (!b.flyout) return button;
-  const group = document.createElement('span');
-  group.className = 'tb-group';
-  const more = Object.assign(document.createElement('button'), { className: 'tb-more', textContent: '▾', title: b.tooltip });
-  more.addEventListener('click', (e) => {
-    e.stopPropagation();
-    closePopups(group);
-    group.classList.toggle('open');
-  });
-  const fly = document.createElement('div');
-  fly.className = 'flyout';
-  fly.append(...b.flyout.map(toolButton));
-  group.append(button, more, fly);
-  return group;
-}
-
-function drawUi(ui) {
-  const key = JSON.stringify(ui);
-  if (key === uiKey) return;
-  uiKey = key;
-  const open = [...document.querySelectorAll('.menu.open')].map((m) => m.dataset.name);
-  $('menus').replaceChildren(...ui.menus.map((menu) => {
-    const el = document.createElement('div');
-    el.className = 'menu' + (open.includes(menu.name) ? ' open' : '');
-    el.dataset.name = menu.name;
-    const title = Object.assign(document.createElement('button'), { textContent: menu.title });
-    title.addEventListener('click', (e) => {
-      e.stopPropagation();
-      closePopups(el);
-      el.classList.toggle('open');
-    });
-    el.append(title, menuItems(menu));
-    return el;
-  }));
-  // The host's own tools (its default tool selects text).
-  $('tools').replaceChildren(...ui.tools.filter((t) => !t.type.includes(':')).map((t) => {
-    const b = Object.assign(document.createElement('button'), { className: 'tb' + (t.active ? ' marked' : '') });
-    b.textContent = t.type === 'Hand' ? 'Select' : t.type;
-    b.title = t.type === 'Hand' ? 'Select text (the host\'s own tool)' : t.type;
-    b.dataset.tool = t.type;
-    b.setAttribute('aria-pressed', t.active ? 'true' : 'false');
-    b.addEventListener('click', () => act('/api/tool', { type: t.type }));
-    return b;
-  }));
-  $('toolbars').replaceChildren(...ui.toolbars.filter((t) => !(t.position && t.position.hidden)).map((bar) => {
-    const el = document.createElement('div');
-    el.className = 'toolbar';
-    el.dataset.name = bar.name;
-    el.append(Object.assign(document.createElement('span'), { className: 'title', textContent: bar.title }));
-    el.append(...bar.buttons.map(toolButton));
-    return el;
-  }));
-}
-
-document.addEventListener('click', () => closePopups());
 
 // ---- The page view ---------------------------------------------------------------
 
@@ -236,32 +135,53 @@ function viewKey(view) {
   return `${view.doc}:${view.zoom}:${view.rotation}`;
 }
 
+// A page's element: its picture (at the screen's pixel ratio) with an
+// overlay for the selection, live ink and found text. At another zoom the
+// element is kept, its old picture stretched, until the new one is drawn.
 function pageRecord(view, p) {
   let rec = pages.get(p.page);
   const key = viewKey(view);
-  if (rec && rec.key === key && rec.width === p.width && rec.height === p.height) return rec;
-  if (rec) rec.el.remove();
-  const el = document.createElement('div');
-  el.className = 'page';
-  el.dataset.page = p.page;
-  const picture = document.createElement('canvas');
-  const overlay = document.createElement('canvas');
-  for (const c of [picture, overlay]) {
-    c.width = p.width;
-    c.height = p.height;
+  const scale = pictureScaleFor(p.width, p.height);
+  if (rec && rec.key === key && rec.width === p.width && rec.height === p.height && rec.scale === scale) return rec;
+  if (!rec || rec.doc !== view.doc) {
+    if (rec) rec.el.remove();
+    const el = document.createElement('div');
+    el.className = 'page';
+    el.dataset.page = p.page;
+    el.setAttribute('role', 'img');
+    const picture = document.createElement('canvas');
+    const overlay = document.createElement('canvas');
+    picture.className = 'picture';
+    overlay.className = 'overlay';
+    overlay.width = overlay.height = 0;   // sized when something is drawn on it
+    el.append(picture, overlay);
+    rec = { el, picture, overlay, doc: view.doc, page: p.page, seq: -1, loading: null, live: [] };
+    picture.width = Math.round(p.width * scale);
+    picture.height = Math.round(p.height * scale);
+    attachPointer(rec);
+    // The overlay is sized before the pen code draws on it.
+    el.addEventListener('pointerdown', () => sizeOverlay(rec), { capture: true });
+    pages.set(p.page, rec);
+    $('sheet').append(el);
+  }
+  Object.assign(rec, { key, scale, width: p.width, height: p.height, seq: -1 });
+  rec.el.setAttribute('aria-label', `Page ${p.page + 1}`);
+  for (const c of [rec.el, rec.picture, rec.overlay]) {
     c.style.width = p.width + 'px';
     c.style.height = p.height + 'px';
   }
-  picture.className = 'picture';
-  overlay.className = 'overlay';
-  el.append(picture, overlay);
-  el.style.width = p.width + 'px';
-  el.style.height = p.height + 'px';
-  rec = { el, picture, overlay, key, doc: view.doc, page: p.page, width: p.width, height: p.height, seq: -1, loading: null, live: [] };
-  attachPointer(rec);
-  pages.set(p.page, rec);
-  $('viewport').append(el);
+  if (rec.overlay.width) sizeOverlay(rec, true);
   return rec;
+}
+
+function sizeOverlay(rec, again) {
+  const ratio = window.devicePixelRatio || 1;
+  const w = Math.round(rec.width * ratio), h = Math.round(rec.height * ratio);
+  if (!again && rec.overlay.width === w && rec.overlay.height === h) return;
+  rec.overlay.width = w;
+  rec.overlay.height = h;
+  rec.overlay.getContext('2d').setTransform(ratio, 0, 0, ratio, 0, 0);
+  rec.overlayDrawn = true;
 }
 
 // The page came with <img> elements of the pictures it shows first, which
@@ -270,7 +190,7 @@ function pageRecord(view, p) {
 function findFirstPicture(rec, view) {
   return [...document.querySelectorAll('img.first-picture')].find((i) => Number(i.dataset.doc) === view.doc &&
     Number(i.dataset.page) === rec.page && Number(i.dataset.rotation) === view.rotation &&
-    Math.abs(Number(i.dataset.zoom) - view.zoom) < 1e-9);
+    Math.abs(Number(i.dataset.zoom) - view.zoom) < 1e-9 && Math.abs(Number(i.dataset.scale) - rec.scale) < 1e-9);
 }
 
 function takeFirstPicture(rec, view) {
@@ -289,6 +209,19 @@ async function loaded(img) {
   return ok && img.naturalWidth > 0 ? img : null;
 }
 
+// Draws a whole picture, pixel for pixel (the host's picture may be a pixel
+// larger, its edges rounded outwards), the canvas made the page's size first.
+function drawWhole(rec, image) {
+  const w = Math.round(rec.width * rec.scale), h = Math.round(rec.height * rec.scale);
+  if (rec.picture.width !== w || rec.picture.height !== h) {
+    rec.picture.width = w;
+    rec.picture.height = h;
+  }
+  const ctx = rec.picture.getContext('2d');
+  if (image instanceof ImageData) ctx.putImageData(image, 0, 0);
+  else ctx.drawImage(image, 0, 0);
+}
+
 // A first picture that has loaded already is drawn at once, before the rest
 // of the page is built. Drawing decodes it there and then (img.decode()
 // would wait for the compositor's next frame, which is slower).
@@ -298,7 +231,7 @@ function drawFirstPicture(rec, view) {
   if (!img || !img.complete) return;   // still loading: refresh waits for it
   img.remove();
   if (img.naturalWidth === 0) return;
-  rec.picture.getContext('2d').drawImage(img, 0, 0);
+  drawWhole(rec, img);
   rec.seq = state.model.damage.seq;
 }
 
@@ -328,27 +261,58 @@ function keepPictures(list) {
   for (const seq of attached.keys()) if (attached.size > 64) attached.delete(seq);
 }
 
+// A damaged part in the picture's own pixels.
+function scaledClip(rec, d) {
+  const s = rec.scale;
+  return { x0: Math.floor(d.x0 * s), y0: Math.floor(d.y0 * s), x1: Math.ceil(d.x1 * s), y1: Math.ceil(d.y1 * s) };
+}
+
 function attachedPicture(rec, view, d) {
   const p = attached.get(d.seq);
+  const clip = scaledClip(rec, d);
   if (!p || p.doc !== view.doc || p.page !== rec.page || p.rotation !== view.rotation || Math.abs(p.zoom - view.zoom) > 1e-9 ||
-      p.x0 !== d.x0 || p.y0 !== d.y0) return null;
+      Math.abs((p.scale || 1) - rec.scale) > 1e-9 || p.x0 !== clip.x0 || p.y0 !== clip.y0) return null;
   attached.delete(d.seq);
   return p.image;
+}
+
+// A picture sent as plain pixels: its box (four 32-bit integers), then RGBA rows.
+function plainPixels(buffer) {
+  const box = new DataView(buffer, 0, 16);
+  const x0 = box.getInt32(0, true), y0 = box.getInt32(4, true), x1 = box.getInt32(8, true), y1 = box.getInt32(12, true);
+  const image = new ImageData(new Uint8ClampedArray(buffer, 16), x1 - x0, y1 - y0);
+  image.x0 = x0;
+  image.y0 = y0;
+  return image;
 }
 
 async function fetchPicture(rec, view, clip) {
   const first = clip ? null : takeFirstPicture(rec, view);
   if (first && await loaded(first)) return first;
-  let url = `/api/page?doc=${view.doc}&page=${rec.page}&zoom=${view.zoom}&rotation=${view.rotation}`;
+  // Whole pictures are asked for a few at a time, those in the window first.
+  if (!clip && !await pictureTurn(rec)) return null;
+  // Plain pixels: a large PNG takes the host longer to make than the page to render.
+  let url = `/api/page?doc=${view.doc}&page=${rec.page}&zoom=${view.zoom}&rotation=${view.rotation}&scale=${rec.scale}&format=rgba`;
   if (clip) url += `&x0=${clip.x0}&y0=${clip.y0}&x1=${clip.x1}&y1=${clip.y1}`;
   try {
     const response = await fetch(url);
     // 202: an alert came up first; 409: the view changed meanwhile.
-    if (response.status !== 200 || response.headers.get('Content-Type') !== 'image/png') return null;
-    return await createImageBitmap(await response.blob());
+    const type = response.headers.get('Content-Type');
+    if (response.status !== 200) return null;
+    if (type === 'image/png') return await createImageBitmap(await response.blob());   // rendered before
+    if (type !== 'application/octet-stream') return null;
+    return plainPixels(await response.arrayBuffer());
   } catch (e) {
     return null;
+  } finally {
+    if (!clip) pictureDone();
   }
+}
+
+// Whether a change of the document published after the page's picture may
+// have reached the page where the host did not say (it was out of view).
+function changedElsewhere(rec, damage, view) {
+  return damage.rects.some((d) => d.page === -1 && d.doc === view.doc && d.seq > rec.seq && (rec.page < d.first || rec.page > d.last));
 }
 
 // Brings a page's picture up to date: the whole page once, then the parts
@@ -374,26 +338,36 @@ async function refresh(rec) {
         if (rec.upReply === reply) rec.upReply = null;
       }
       const view = state.model.view;
-      if (!view || viewKey(view) !== rec.key) break;
+      if (!view || viewKey(view) !== rec.key || pages.get(rec.page) !== rec) break;
+      const key = rec.key, scale = rec.scale;
+      const current = () => rec.key === key && rec.scale === scale && pages.get(rec.page) === rec;
       const damage = state.model.damage;
       const ctx = rec.picture.getContext('2d');
       const mine = damage.rects.filter((d) => d.doc === view.doc && d.page === rec.page && d.seq > rec.seq);
       const complete = damage.rects.length === 0 || damage.rects[0].seq <= rec.seq + 1;
-      if (rec.seq < 0 || !complete) {
+      const elsewhere = changedElsewhere(rec, damage, view);
+      // A page out of the window that only may have changed is asked for
+      // again once it shows (not at once: the pen's next stroke would wait
+      // behind it).
+      if (elsewhere && rec.seq >= 0 && complete && !rec.shown && !mine.length) break;
+      if (rec.seq < 0 || !complete || elsewhere) {
         const seq = damage.seq;
         const image = await fetchPicture(rec, view);
+        if (!current()) break;
         if (image) {
-          ctx.drawImage(image, 0, 0);
+          drawWhole(rec, image);
           rec.seq = seq;
         } else {
-          missed = true;
+          missed = pages.get(rec.page) === rec;
         }
       } else if (mine.length) {
         const seq = damage.seq;
-        const images = await Promise.all(mine.map(async (d) => await attachedPicture(rec, view, d) || fetchPicture(rec, view, d)));
+        const images = await Promise.all(mine.map(async (d) => await attachedPicture(rec, view, d) || fetchPicture(rec, view, scaledClip(rec, d))));
+        if (!current()) break;
         images.forEach((image, i) => {
-          if (image instanceof ImageData) ctx.putImageData(image, Math.max(0, mine[i].x0), Math.max(0, mine[i].y0));
-          else if (image) ctx.drawImage(image, Math.max(0, mine[i].x0), Math.max(0, mine[i].y0));
+          const clip = scaledClip(rec, mine[i]);
+          if (image instanceof ImageData) ctx.putImageData(image, image.x0 ?? Math.max(0, clip.x0), image.y0 ?? Math.max(0, clip.y0));
+          else if (image) ctx.drawImage(image, Math.max(0, clip.x0), Math.max(0, clip.y0));
         });
         if (images.every((image) => image)) rec.seq = seq;
         else missed = true;
@@ -406,11 +380,19 @@ async function refresh(rec) {
     if (missed) setTimeout(() => refresh(rec), 200);
     // Live ink the host has drawn now is replaced by its picture.
     // (Marks for timing: when the first picture and a finished stroke are shown.)
-    if (!rec.marked && rec.seq >= 0) rec.marked = performance.mark('page-shown', { detail: rec.page });
+    if (rec.seq >= 0) {
+      if (!rec.marked) rec.marked = performance.mark('page-shown', { detail: rec.page });
+      if (rec.shownKey !== rec.key) {
+        rec.shownKey = rec.key;
+        performance.mark('picture-shown', { detail: { page: rec.page, key: rec.key } });
+      }
+    }
     for (const s of rec.live) if (s.done && s.doneSeq >= 0 && s.doneSeq <= rec.seq) performance.mark('stroke-shown', { detail: s.id });
     rec.live = rec.live.filter((s) => !s.done || s.doneSeq > rec.seq);
     drawOverlay(rec);
-    document.body.dataset.drawn = String(rec.seq);
+    // (For tests: the change the pages in the window show, the oldest.)
+    const shown = state.model.view ? state.model.view.pages.map((p) => pages.get(p.page)).filter((r) => r) : [];
+    document.body.dataset.drawn = String(shown.length ? Math.min(...shown.map((r) => r.seq)) : rec.seq);
   })();
   return run.done;
 }
@@ -420,47 +402,36 @@ function drawView(model) {
   if (!view) {
     for (const rec of pages.values()) rec.el.remove();
     pages.clear();
+    $('sheet').style.height = '0';
     return;
   }
-  const shown = new Set();
-  for (const p of view.pages) {
-    const rec = pageRecord(view, p);
-    rec.el.style.left = p.x + 'px';
-    rec.el.style.top = p.y + 'px';
-    shown.add(p.page);
-    refresh(rec);
-    drawOverlay(rec);
-  }
-  for (const [n, rec] of pages) {
-    if (!shown.has(n)) {
-      rec.el.remove();
-      pages.delete(n);
-    }
-  }
+  placeSheet(view);
+  updatePages();
 }
 
-let sizeSent = false;
-function sendSize() {
-  const doc = activeDoc();
-  const vp = $('viewport');
-  if (!doc || vp.clientWidth < 10 || vp.clientHeight < 10) return;
-  sizeSent = true;
-  act('/api/view', { doc, width: vp.clientWidth, height: vp.clientHeight });
-}
-let resizeTimer = 0;
-window.addEventListener('resize', () => {
-  clearTimeout(resizeTimer);
-  resizeTimer = setTimeout(sendSize, 150);
-});
-
-// The overlay shows the text selection and the live ink of strokes the host
-// has not drawn yet.
+// The overlay shows the text selection, found text and the live ink of
+// strokes the host has not drawn yet. It has pixels only while it shows any.
 function drawOverlay(rec) {
+  const box = state.model.view && state.model.view.pages.find((q) => q.page === rec.page);
+  const mine = activeDoc() === rec.doc;
+  const selection = mine ? state.model.selection.filter((s) => s.page === rec.page) : [];
+  const live = box && mine ? state.model.live : [];
+  const found = foundOn(rec);
+  const dragging = drag && drag.rec === rec;
+  if (!selection.length && !live.length && !found.length && !rec.live.length && !dragging) {
+    if (rec.overlayDrawn) {
+      rec.overlay.getContext('2d').clearRect(0, 0, rec.overlay.width, rec.overlay.height);
+      rec.overlayDrawn = false;
+    }
+    return;
+  }
+  sizeOverlay(rec);
+  rec.overlayDrawn = true;
   const ctx = rec.overlay.getContext('2d');
-  ctx.clearRect(0, 0, rec.overlay.width, rec.overlay.height);
+  ctx.clearRect(0, 0, rec.width, rec.height);
+  drawFoundOn(ctx, found);
   ctx.fillStyle = 'rgba(40, 110, 220, 0.3)';
-  for (const s of state.model.selection) {
-    if (s.page !== rec.page || activeDoc() !== rec.doc) continue;
+  for (const s of selection) {
     const q = s.quad;  // upper-left, upper-right, lower-left, lower-right
     ctx.beginPath();
     ctx.moveTo(q[0], q[1]);
@@ -472,16 +443,13 @@ function drawOverlay(rec) {
   }
   // Ink the collector holds (pooled strokes not yet written), in window
   // pixels: moved by the page's place in the view.
-  const box = state.model.view && state.model.view.pages.find((q) => q.page === rec.page);
-  if (box && activeDoc() === rec.doc) {
-    for (const h of state.model.live) {
-      const points = [];
-      for (let i = 0; i + 1 < h.points.length; i += 2) points.push([h.points[i] - box.x, h.points[i + 1] - box.y]);
-      drawLive(ctx, { ink: h, points }, 0);
-    }
+  for (const h of live) {
+    const points = [];
+    for (let i = 0; i + 1 < h.points.length; i += 2) points.push([h.points[i] - box.x, h.points[i + 1] - box.y]);
+    drawLive(ctx, { ink: h, points }, 0);
   }
   for (const s of rec.live) drawLive(ctx, s, 0);
-  if (drag && drag.rec === rec) {
+  if (dragging) {
     ctx.strokeStyle = 'rgba(40, 110, 220, 0.8)';
     ctx.setLineDash([4, 3]);
     ctx.strokeRect(drag.x0, drag.y0, drag.x1 - drag.x0, drag.y1 - drag.y0);
@@ -548,7 +516,8 @@ function sendPen(s) {
   s.busy = true;
   if (phase === 'up') s.upSent = true;
   const params = { doc: s.rec.doc, page: s.rec.page, phase, end: s.end, pts, stroke: `${penClient}-${s.id}`, n: s.batches++ };
-  const sent = post('/api/pen', params);
+  // The host's view is where the window is before the stroke starts.
+  const sent = phase === 'down' ? viewSynced().then(() => post('/api/pen', params)) : post('/api/pen', params);
   // The pen-up's reply brings the host's drawing of the stroke: the page
   // waits for it rather than ask for the same picture.
   if (phase === 'up') s.rec.upReply = sent.catch(() => {});
@@ -702,20 +671,21 @@ document.addEventListener('keydown', (e) => {
 
 function changeView(params) {
   const doc = activeDoc();
+  pageView.sent = null;
   if (doc) act('/api/view', { doc, ...params });
 }
 
-function step(delta) {
-  const view = state && state.model.view;
-  if (!view) return;
-  const doc = state.model.docs.find((d) => d.id === view.doc);
-  const by = view.layout === 'facing' ? 2 : 1;
-  const page = Math.min(doc.pages - 1, Math.max(0, view.page + delta * by));
-  if (page !== view.page) changeView({ page });
+function openFile() {
+  $('picker').click();
+}
+
+async function save() {
+  const doc = activeDoc();
+  if (doc) await post('/api/save', { doc }).then(() => showMessage('Saved.'), () => {});
 }
 
 $('docs').addEventListener('change', (e) => act('/api/activate', { doc: e.target.value }));
-$('open').addEventListener('click', () => $('picker').click());
+$('open').addEventListener('click', openFile);
 $('picker').addEventListener('change', async (e) => {
   const file = e.target.files[0];
   if (!file) return;
@@ -725,14 +695,12 @@ $('picker').addEventListener('change', async (e) => {
   try {
     await readReply(await fetch('/api/open', { method: 'POST', body: form }));
     showMessage('');
-    sizeSent = false;
+    sizeSent = '';
+    sendSize();
   } catch (err) { /* shown */ }
   e.target.value = '';
 });
-$('save').addEventListener('click', async () => {
-  const doc = activeDoc();
-  if (doc) await post('/api/save', { doc }).then(() => showMessage('Saved.'), () => {});
-});
+$('save').addEventListener('click', save);
 $('saveas').addEventListener('click', () => {
   const doc = activeDoc();
   if (!doc) return;
@@ -753,34 +721,21 @@ $('prev').addEventListener('click', () => step(-1));
 $('next').addEventListener('click', () => step(1));
 $('pageno').addEventListener('change', (e) => {
   const n = parseInt(e.target.value, 10);
-  if (n >= 1) changeView({ page: n - 1 });
+  if (n >= 1) goToPage(n - 1);
 });
-const zooms = [0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4];
-$('zoomin').addEventListener('click', () => {
-  const z = state.model.view.zoom;
-  changeView({ zoom: zooms.find((v) => v > z + 1e-6) || z });
-});
-$('zoomout').addEventListener('click', () => {
-  const z = state.model.view.zoom;
-  changeView({ zoom: [...zooms].reverse().find((v) => v < z - 1e-6) || z });
-});
+$('pageno').addEventListener('focus', (e) => e.target.select());
+$('zoomin').addEventListener('click', () => zoomStep(1));
+$('zoomout').addEventListener('click', () => zoomStep(-1));
+for (const b of document.querySelectorAll('#zoom-panel [data-fit]')) b.addEventListener('click', () => fit(b.dataset.fit));
+$('zoom-panel').querySelector('.zoom-levels').append(...zoomSteps.map((z) => {
+  const b = Object.assign(document.createElement('button'), { className: 'tb labelled', textContent: `${Math.round(z * 100)}%` });
+  b.addEventListener('click', () => zoomTo(z));
+  return b;
+}));
 $('rotate').addEventListener('click', () => changeView({ rotate: (state.model.view.rotation + 90) % 360 }));
 $('layout').addEventListener('change', (e) => changeView({ layout: e.target.value }));
-
-let wheel = 0;
-$('viewport').addEventListener('wheel', (e) => {
-  e.preventDefault();
-  wheel += e.deltaY;
-  if (Math.abs(wheel) >= 100) {
-    step(Math.sign(wheel));
-    wheel = 0;
-  }
-}, { passive: false });
-$('viewport').addEventListener('keydown', (e) => {
-  if (e.key === 'PageDown' || e.key === 'ArrowDown') step(1);
-  else if (e.key === 'PageUp' || e.key === 'ArrowUp') step(-1);
-  else if (e.key === 'Home') changeView({ page: 0 });
-});
+for (const panel of document.querySelectorAll('#zoom-panel, #menu-panel'))
+  panel.addEventListener('click', (e) => { if (e.target.closest('button')) closePopups(); });
 
 // The page carries the state it was made with; a page made before the host
 // published anything asks for it.
@@ -791,8 +746,13 @@ function firstState() {
   return fetch('/api/state').then((r) => r.json());
 }
 
+initBar();
+initPageView();
+initFind();
+initThumbs();
+initKeys();
 firstState().then((s) => {
   apply(s);
-  if (!sizeSent) sendSize();
+  sendSize();
   poll();
 });
