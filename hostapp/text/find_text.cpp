@@ -10,6 +10,8 @@
 namespace hostapp::text {
 namespace {
 
+bool IsHyphen(char16_t c) { return c == u'-' || c == 0x00AD || c == 0x2010; }
+
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0; }
 
 std::u16string Folded(std::u16string text) {
@@ -95,6 +97,13 @@ FindableText MakeFindable(const PageText& page) {
                 out.charOf.push_back(index);
             }
             ++index;
+        }
+        // A word broken over a line end with a hyphen reads whole.
+        const bool lineEnd = (word.attrs & kWordLastOnLine) != 0;
+        if (lineEnd && !out.text.empty() && IsHyphen(out.text.back())) {
+            out.text.pop_back();
+            out.charOf.pop_back();
+            continue;
         }
         if (word.attrs & (kWordHasSpaceAfter | kWordLastOnLine)) separate();
     }

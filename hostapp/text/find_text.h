@@ -1,6 +1,7 @@
 // Finding a phrase in a document's text, as a viewer's find box does: letter
-// case is ignored, the end of a word, a line or a page reads as one space,
-// and a run of blanks in the phrase as one. Counting over a whole document
+// case is ignored, the end of a word, a line or a page reads as one space, a
+// word broken over a line end with a hyphen reads whole, and a run of blanks
+// in the phrase as one. Counting over a whole document
 // is the slow part (every page's text is extracted), so the folded text of
 // each page is kept while the document's page content is unchanged.
 #pragma once

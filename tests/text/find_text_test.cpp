@@ -51,4 +51,8 @@ TEST(FindText, OccurrencesAreCountedWhateverTheirCaseAndFoundAcrossLineEnds) {
     // The same counted again comes from the kept text, and agrees.
     EXPECT_EQ(CountOnPage(doc.get(), 0, FindablePhrase(u"polariton lower branch")), 2);
     EXPECT_THROW(CountOnPage(doc.get(), 9, u"x"), sdk::HostError);
+    // Page 2 breaks "po-/lariton", "polari-/tons" and "de-/fine" over line
+    // ends: pdftotext joins them too, and finds "polariton" 17 times there.
+    EXPECT_EQ(CountOnPage(doc.get(), 1, FindablePhrase(u"polariton")), 17);
+    EXPECT_EQ(CountOnPage(doc.get(), 1, FindablePhrase(u"we define the")), 1);
 }

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { serveForTests, scratch } from './harness.mjs';
-import { openPage, pageShown, longDocument, viewportBox, wordBoxes } from './page_helpers.mjs';
+import { openPage, pageShown, longDocument, viewportBox, wordBoxes, checkBarReachable } from './page_helpers.mjs';
 
 const long = longDocument(scratch(), 'elstest-5p.pdf', 50);   // 200 A4 pages
 const session = serveForTests([long]);
@@ -124,46 +124,11 @@ test('zoom: Ctrl+wheel keeps the point under the pointer; the buttons stop at 50
   await page.close();
 });
 
-// Every control is in the window and uncovered, or in a drop-down that opens
-// from one that is.
-async function checkReachable(page, size) {
-  const header = await page.locator('header#top').boundingBox();
-  assert.ok(header.height <= 48, `the bar is one row (${header.height}px)`);
-  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'nothing runs off to the right');
-  const names = await page.evaluate(() => [...document.querySelectorAll('#toolbars button.tb[data-name]')].map((b) => b.dataset.name));
-  assert.ok(names.length > 30, `the plug-in's buttons are there (${names.length})`);
-  let folded = 0;
-  for (const name of names) {
-    const button = page.locator(`#toolbars button.tb[data-name="${name}"]`);
-    if (!(await button.isVisible())) {
-      folded++;
-      await page.locator('.toolbar', { has: page.locator(`button.tb[data-name="${name}"]`) }).locator('.tb-fold').click();
-    }
-    const box = await button.boundingBox();
-    assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width && box.y + box.height <= size.height,
-      `${name} lies inside the window (${JSON.stringify(box)})`);
-    const onTop = await button.evaluate((e) => {
-      const r = e.getBoundingClientRect();
-      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      return hit === e || e.contains(hit);
-    });
-    assert.ok(onTop, `${name} is not covered`);
-    // Named by its tooltip, with the plug-in's bitmap on it.
-    const { label, title, bitmapShown } = await button.evaluate((e) => ({
-      label: e.getAttribute('aria-label'), title: e.title, bitmapShown: !!e.querySelector('img') && e.querySelector('img').naturalWidth > 0,
-    }));
-    assert.ok(label && label === title, `${name} is named by its tooltip`);
-    assert.ok(bitmapShown, `${name} shows its bitmap`);
-    await page.keyboard.press('Escape');
-  }
-  return folded;
-}
-
 test('the toolbars are one row of the plug-in\'s icons at 1280 x 800; what does not fit folds; every button is reachable', async () => {
   const { server, browser } = session;
   const page = await openPage(browser, server, laptop, { zoom: null });
   await page.screenshot({ path: path.join(shots(), 'toolbars-1280.png') });
-  const folded = await checkReachable(page, laptop);
+  const folded = await checkBarReachable(page, laptop);
   assert.ok(folded > 0, 'some buttons are folded at this width');
   // The page's own controls are in the row too.
   for (const id of ['menu-button', 'open', 'save', 'pageno', 'zoom', 'zoomin', 'zoomout', 'find-button', 'thumbs-button', 'collapse'])

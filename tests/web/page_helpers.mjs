@@ -2,6 +2,7 @@
 // drag the mouse, a pen (through the CDP, as a tablet would) and the pen's
 // eraser end, in page-picture pixels (points at 100%, y down).
 import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
 import { fixtures } from './harness.mjs';
 
 // The page opens at the zoom that fits its width; zoom (default 1: page
@@ -156,3 +157,42 @@ export function viewportBox(page) {
     return { x: r.left, y: r.top, width: vp.clientWidth, height: vp.clientHeight, scrollTop: vp.scrollTop, scrollHeight: vp.scrollHeight };
   });
 }
+
+// Every control is in the window and uncovered, or in a drop-down that opens
+// from one that is.
+export async function checkBarReachable(page, size, maxHeight = 48) {
+  const header = await page.locator('header#top').boundingBox();
+  assert.ok(header.height <= maxHeight, `the bar is one row (${header.height}px)`);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'nothing runs off to the right');
+  assert.ok(await page.evaluate(() => document.getElementById('bar').scrollWidth <= document.getElementById('bar').clientWidth + 1),
+    'the row is not cut off');
+  const names = await page.evaluate(() => [...document.querySelectorAll('#toolbars button.tb[data-name]')].map((b) => b.dataset.name));
+  assert.ok(names.length > 30, `the plug-in's buttons are there (${names.length})`);
+  let folded = 0;
+  for (const name of names) {
+    const button = page.locator(`#toolbars button.tb[data-name="${name}"]`);
+    if (!(await button.isVisible())) {
+      folded++;
+      await page.locator('.toolbar', { has: page.locator(`button.tb[data-name="${name}"]`) }).locator('.tb-fold').click();
+    }
+    await button.scrollIntoViewIfNeeded();
+    const box = await button.boundingBox();
+    assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width && box.y + box.height <= size.height,
+      `${name} lies inside the window (${JSON.stringify(box)})`);
+    const onTop = await button.evaluate((e) => {
+      const r = e.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return hit === e || e.contains(hit);
+    });
+    assert.ok(onTop, `${name} is not covered`);
+    // Named by its tooltip, with the plug-in's bitmap on it.
+    const { label, title, bitmapShown } = await button.evaluate((e) => ({
+      label: e.getAttribute('aria-label'), title: e.title, bitmapShown: !!e.querySelector('img') && e.querySelector('img').naturalWidth > 0,
+    }));
+    assert.ok(label && label === title, `${name} is named by its tooltip`);
+    assert.ok(bitmapShown, `${name} shows its bitmap`);
+    await page.keyboard.press('Escape');
+  }
+  return folded;
+}
+

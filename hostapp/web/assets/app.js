@@ -94,6 +94,7 @@ function apply(next) {
   drawCursor(model.cursor);
   drawProgress(next.progress);
   drawDialogs(next.dialogs);
+  fitDialogs();
   offerDownloads(next.downloads);
   drawModal(next.modal);
   document.body.dataset.version = String(version);
@@ -116,7 +117,11 @@ function drawDocs(model) {
     $(id).disabled = none;
   const view = model.view;
   const doc = model.docs.find((d) => d.id === activeDoc());
-  $('pagecount').textContent = doc ? doc.pages : 0;
+  const count = String(doc ? doc.pages : 0);
+  if ($('pagecount').textContent !== count) {
+    $('pagecount').textContent = count;
+    requestAnimationFrame(fitBar);   // the row's length changed
+  }
   if (view) {
     if (document.activeElement !== $('pageno')) $('pageno').value = view.page + 1;
     const percent = Math.round(view.zoom * 100) + '%';
@@ -636,6 +641,17 @@ function drawProgress(progress) {
   $('progress-text').textContent = progress.text;
   $('progress-bar').value = progress.percent;
 }
+
+// The plug-in's dialogs are laid out in dialog units for a desktop screen:
+// on a smaller one they are scaled down to fit.
+function fitDialogs() {
+  for (const dlg of document.querySelectorAll('#dialogs .dlg')) {
+    dlg.style.transform = '';
+    const s = Math.min(1, (innerWidth - 12) / dlg.offsetWidth, (innerHeight - 12) / dlg.offsetHeight);
+    if (s < 1) dlg.style.transform = `translate(-50%, -50%) scale(${s})`;
+  }
+}
+window.addEventListener('resize', fitDialogs);
 
 let modalShown = 0;
 function drawModal(modal) {

@@ -224,7 +224,7 @@ function drawUi(ui) {
 // The page's own controls that give way, in this order, when the plug-in's
 // toolbars are folded whole and the row is still too long (each stays in the
 // menu panel).
-const givingWay = ['prev', 'next', 'zoomout', 'zoomin', 'collapse', 'thumbs-button', 'open', 'pageof', 'find-button'];
+const givingWay = ['prev', 'next', 'zoomout', 'zoomin', 'collapse', 'thumbs-button', 'open', 'pageof', 'find-button', 'zoom'];
 
 function overflowing(bar) {
   return bar.scrollWidth > bar.clientWidth + 1;
@@ -306,9 +306,10 @@ function menuExtras() {
   const row = document.createElement('div');
   row.className = 'row buttons extras';
   for (const [id, label] of [['open', 'Open…'], ['find-button', 'Find'], ['thumbs-button', 'Thumbnails'],
-    ['collapse', 'Hide toolbars'], ['prev', 'Previous page'], ['next', 'Next page'], ['zoomout', 'Zoom out'], ['zoomin', 'Zoom in']]) {
+    ['collapse', 'Hide toolbars'], ['prev', 'Previous page'], ['next', 'Next page'], ['zoomout', 'Zoom out'], ['zoomin', 'Zoom in'],
+    ['zoom', 'Zoom and fit']]) {
     const b = Object.assign(document.createElement('button'), { className: 'tb labelled', textContent: label, title: $(id).title });
-    b.dataset.icon = $(id).dataset.icon;
+    b.dataset.icon = $(id).dataset.icon || 'fitpage';
     b.dataset.for = id;
     b.addEventListener('click', (e) => {
       e.stopPropagation();
