@@ -33,8 +33,9 @@ if ((${#missing[@]})); then
 fi
 
 # playwright-core for the browser tests (it drives the chromium above; it
-# downloads no browser of its own).
-if [ ! -d tests/web/node_modules/playwright-core ]; then
+# downloads no browser of its own) and axe-core, the accessibility checker
+# they run in the page.
+if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/axe-core ]; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 

@@ -250,8 +250,11 @@ function frame(d) {
   win.dataset.depth = d.depth;
   if (d.template) win.dataset.template = d.template;
   const caption = el('div', 'dlg-caption', d.caption);
+  caption.id = `dlg-caption-${d.depth}`;
+  win.setAttribute('aria-labelledby', caption.id);
   const close = el('button', 'dlg-close', '×');
   close.title = 'Cancel';
+  close.setAttribute('aria-label', 'Cancel');
   close.addEventListener('click', () => dialogAct({ action: 'cancel' }));
   caption.append(close);
   win.append(caption);
@@ -263,7 +266,31 @@ function dialogBody(d, win) {
   body.style.width = d.size.width * DLU_X + 'px';
   body.style.height = d.size.height * DLU_Y + 'px';
   body.append(...d.controls.map((c) => control(c, win)));
+  nameFields(body, d.controls);
   return body;
+}
+
+// A field that carries no text of its own is named, as on the desktop, by
+// the text beside it: the nearest label to its left on its row, and the
+// heading above it in its column when there is one.
+function nameFields(body, controls) {
+  const labels = controls.filter((c) => (c.kind === 'text' || c.kind === 'centred-text') && plain(c.text).trim());
+  const middle = (r) => r[1] + r[3] / 2;
+  const words = (c) => plain(c.text).trim().replace(/:$/, '');
+  for (const c of controls) {
+    if (!['edit', 'combo-box', 'drop-list', 'colour-list', 'list-view', 'track-bar'].includes(c.kind)) continue;
+    const field = body.querySelector(`[data-id="${c.id}"]`);
+    const target = field && (field.matches('input, select, textarea, .ctl-list') ? field : field.querySelector('input, select, textarea'));
+    if (!target) continue;
+    const left = labels.filter((l) => l.rect[0] + l.rect[2] <= c.rect[0] + 2 && Math.abs(middle(l.rect) - middle(c.rect)) <= c.rect[3])
+      .sort((a, b) => b.rect[0] - a.rect[0]);
+    const above = labels.filter((l) => l.rect[1] + l.rect[3] <= c.rect[1] + 1 && l.rect[0] < c.rect[0] + c.rect[2] && l.rect[0] + l.rect[2] > c.rect[0])
+      .sort((a, b) => b.rect[1] - a.rect[1]);
+    // The label on the left comes first, unless it only says what the field before it counts in.
+    const row = left.find((l) => !/^\(.*\)$/.test(words(l))) || left[0];
+    const name = [row && words(row), above[0] && above[0] !== row && words(above[0])].filter(Boolean).join(', ');
+    if (name) target.setAttribute('aria-label', name);
+  }
 }
 
 function sheet(d, win) {
