@@ -67,7 +67,7 @@ test('page pictures are drawn at the screen\'s device pixel ratio', async () => 
   await pageShown(page);
   const sizes = await page.evaluate(() => {
     const rec = pages.get(state.model.view.pages[0].page);
-    return { backing: rec.picture.width, css: rec.picture.getBoundingClientRect().width };
+    return { backing: rec.picture.width, css: rec.screen.getBoundingClientRect().width };
   });
   assert.ok(Math.abs(sizes.backing - 2 * sizes.css) <= 2, `two device pixels per CSS pixel (${sizes.backing} for ${sizes.css})`);
   await page.close();

@@ -143,6 +143,9 @@ function viewKey(view) {
 // A page's element: its picture (at the screen's pixel ratio) with an
 // overlay for the selection, live ink and found text. At another zoom the
 // element is kept, its old picture stretched, until the new one is drawn.
+// The picture is put together on a canvas that is not shown (the host's
+// whole page, then the parts it redrew) and shown as a bitmap: a large
+// canvas of pixels on the screen slows the browser's scrolling several times.
 function pageRecord(view, p) {
   let rec = pages.get(p.page);
   const key = viewKey(view);
@@ -155,12 +158,14 @@ function pageRecord(view, p) {
     el.dataset.page = p.page;
     el.setAttribute('role', 'img');
     const picture = document.createElement('canvas');
+    const screen = document.createElement('canvas');
     const overlay = document.createElement('canvas');
     picture.className = 'picture';
+    screen.className = 'screen';
     overlay.className = 'overlay';
     overlay.width = overlay.height = 0;   // sized when something is drawn on it
-    el.append(picture, overlay);
-    rec = { el, picture, overlay, doc: view.doc, page: p.page, seq: -1, loading: null, live: [] };
+    el.append(picture, screen, overlay);
+    rec = { el, picture, screen, overlay, doc: view.doc, page: p.page, seq: -1, loading: null, live: [], presented: 0 };
     picture.width = Math.round(p.width * scale);
     picture.height = Math.round(p.height * scale);
     attachPointer(rec);
@@ -171,7 +176,7 @@ function pageRecord(view, p) {
   }
   Object.assign(rec, { key, scale, width: p.width, height: p.height, seq: -1 });
   rec.el.setAttribute('aria-label', `Page ${p.page + 1}`);
-  for (const c of [rec.el, rec.picture, rec.overlay]) {
+  for (const c of [rec.el, rec.picture, rec.screen, rec.overlay]) {
     c.style.width = p.width + 'px';
     c.style.height = p.height + 'px';
   }
@@ -227,6 +232,18 @@ function drawWhole(rec, image) {
   else ctx.drawImage(image, 0, 0);
 }
 
+// Shows the picture as it is now on its canvas; resolves once it does (a
+// later call supersedes an earlier one still on its way).
+async function present(rec) {
+  const turn = ++rec.presented;
+  const bitmap = await createImageBitmap(rec.picture);
+  if (turn !== rec.presented) {
+    bitmap.close();
+    return;
+  }
+  rec.screen.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
+}
+
 // A first picture that has loaded already is drawn at once, before the rest
 // of the page is built. Drawing decodes it there and then (img.decode()
 // would wait for the compositor's next frame, which is slower).
@@ -237,6 +254,7 @@ function drawFirstPicture(rec, view) {
   img.remove();
   if (img.naturalWidth === 0) return;
   drawWhole(rec, img);
+  present(rec);
   rec.seq = state.model.damage.seq;
 }
 
@@ -361,6 +379,7 @@ async function refresh(rec) {
         if (!current()) break;
         if (image) {
           drawWhole(rec, image);
+          await present(rec);
           rec.seq = seq;
         } else {
           missed = pages.get(rec.page) === rec;
@@ -374,6 +393,7 @@ async function refresh(rec) {
           if (image instanceof ImageData) ctx.putImageData(image, image.x0 ?? Math.max(0, clip.x0), image.y0 ?? Math.max(0, clip.y0));
           else if (image) ctx.drawImage(image, Math.max(0, clip.x0), Math.max(0, clip.y0));
         });
+        if (images.some((image) => image)) await present(rec);
         if (images.every((image) => image)) rec.seq = seq;
         else missed = true;
       } else {

@@ -158,7 +158,9 @@ function scheduleSync(delay = 120) {
 
 function syncView(beforeStroke) {
   const view = state && state.model.view;
-  if (!view || pageView.following || pageView.zoomTarget) return Promise.resolve();
+  // While a zoom is on its way the window shows the old layout: the host
+  // hears nothing of it.
+  if (!view || pageView.following || pageView.zoomTarget || pageView.zoomAsked) return Promise.resolve();
   if (stroke && !beforeStroke) {
     scheduleSync();
     return Promise.resolve();
