@@ -36,6 +36,10 @@ try {
   await page.goto(server.url);
   await page.waitForFunction(() => performance.getEntriesByName('page-shown').length > 0, null, { timeout: 60000 });
   const firstShown = await page.evaluate(() => performance.getEntriesByName('page-shown')[0].startTime);
+  // The first picture comes coarser than the screen; then the sharp one.
+  await page.waitForFunction(() => performance.getEntriesByName('picture-shown').length > 0, null, { timeout: 60000 });
+  const firstSharp = await page.evaluate(() => performance.getEntriesByName('picture-shown')[0].startTime);
+  const zoom = await page.evaluate(() => state.model.view.zoom);
   // What of it the browser spent before our server saw the request, and until the HTML was in.
   const navigation = await page.evaluate(() => {
     const n = performance.getEntriesByType('navigation')[0];
@@ -45,7 +49,7 @@ try {
   // Ink pooling (on by default) holds strokes in the collector: the page
   // then shows them from the host's live ink, not yet from the document.
   if (!pooling) {
-    await page.click('button.tb[data-name="TOVR:VellumixPreferences"]');
+    await page.evaluate(() => act('/api/press', { name: 'TOVR:VellumixPreferences' }));
     await page.waitForFunction(() => state.dialogs.length === 1);
     await dialogAction(page, { action: 'check', id: 1029, on: false });
     await dialogAction(page, { action: 'ok' });
@@ -56,7 +60,7 @@ try {
     await page.waitForFunction((n) => state.model.view.page === n - 1 && document.querySelector(`.page[data-page="${n - 1}"]`), pageNo);
     await page.waitForFunction((n) => performance.getEntriesByName('page-shown').some((m) => m.detail === n - 1), pageNo, { timeout: 60000 });
   }
-  await page.click('button.tb[data-name="TOVR:VellumixRedInk"]');
+  await page.evaluate(() => act('/api/press', { name: 'TOVR:VellumixRedInk' }));
   await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="true"]');
 
   // Same-frame check: a listener after the page's own looks at the overlay
@@ -100,11 +104,12 @@ try {
   const upAt = new Map(up);
   const latencies = shown.filter(([id]) => upAt.has(id)).map(([id, t]) => t - upAt.get(id));
 
-  console.log(`file ${file}, page ${pageNo}, ink pooling ${pooling ? 'on' : 'off'}, 1280x800, zoom 100%`);
+  console.log(`file ${file}, page ${pageNo}, ink pooling ${pooling ? 'on' : 'off'}, 1280x800, zoom ${Math.round(zoom * 100)}% (fit width)`);
   console.log('| measure | n | p50 ms | p95 ms | max ms |');
   console.log('|---|---|---|---|---|');
   console.log(row('host start until listening (document opened)', [listening]));
   console.log(row('navigation until first page shown', [firstShown]));
+  console.log(row('navigation until first page shown sharp', [firstSharp]));
   console.log(row('  of which: navigation until the page is requested', [navigation.requested]));
   console.log(row('  of which: navigation until the page (HTML) is in', [navigation.received]));
   console.log(row('pointer-up until the page shows the stroke', latencies));

@@ -1,11 +1,14 @@
 #!/bin/sh
-# Latency of the browser front end on pgfmanual.pdf (1321 pages) in headless
-# Chromium: first page shown, pointer-up until the page shows the stroke
-# (p50/p95), live ink drawn within the pointer event. Runs with ink pooling
-# on (the default: the stroke shows from the host's live ink) and off (the
+# The browser front end on pgfmanual.pdf (1321 pages) in headless Chromium.
+# Latency: first page shown, pointer-up until the page shows the stroke
+# (p50/p95), live ink drawn within the pointer event; with ink pooling on
+# (the default: the stroke shows from the host's live ink) and off (the
 # stroke is written into the document and shows in the page picture).
+# The view: scrolling continuously (frames per second, longest frame, how
+# long after a page comes into the window its picture shows), the bar's
+# height on a laptop and a phone, axe-core's serious and critical faults.
 #
-# usage: bench/web/run.sh [BUILD_DIR] [STROKES] [PAGE]
+# usage: bench/web/run.sh [BUILD_DIR] [STROKES] [PAGE] [SCROLL_RUNS]
 # Needs tests/web's npm packages (scripts/setup.sh installs them).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,6 +17,7 @@ build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 strokes=${2:-50}
 page=${3:-1}
+runs=${4:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -29,3 +33,4 @@ for pooling in on off; do
     node "$here/latency.mjs" "$pdf" "$strokes" "$page" "$pooling"
     echo
 done
+node "$here/view.mjs" "$pdf" 5 1500 "$runs"

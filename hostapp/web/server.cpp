@@ -57,6 +57,10 @@ constexpr size_t kMaxActionBody = 1u << 20;     // any other request
 constexpr size_t kMaxAttachedPictures = 2u << 20;   // page pictures sent along with a reply
 constexpr double kMaxPlainPixels = 256.0 * 1024;     // bytes of one picture sent as plain pixels
 constexpr const char* kCookie = "scribova_token";
+// The pictures the page loads with its HTML are this much coarser than the
+// screen: a quarter of the pixels renders in a quarter of the time, and the
+// page shows them (stretched) until its sharp pictures come.
+constexpr double kFirstPictureScale = 0.5;
 constexpr const char* kWindowHints = "Sec-CH-Viewport-Width, Sec-CH-Viewport-Height, Sec-CH-DPR";
 
 // ---- Parameters ------------------------------------------------------------
@@ -493,7 +497,7 @@ void Frontend::RenderShownPages() {
     for (int page = first; page <= last; ++page) {
         // A page that fails to render fails again when asked for, and says why then.
         try {
-            WholePagePng(model_.IdOf(v), rec.doc, page, pv->zoom * pixelScale_, pv->rotation);
+            WholePagePng(model_.IdOf(v), rec.doc, page, pv->zoom * pixelScale_ * kFirstPictureScale, pv->rotation);
         } catch (const sdk::HostError&) {
         } catch (const std::exception&) {
         }
@@ -506,7 +510,7 @@ void Frontend::NoteFirstPictures() {
         AVPageViewRec_& pv = *view::CheckView(v).pageView;
         char zoom[32], scale[32];
         std::snprintf(zoom, sizeof zoom, "%.17g", pv.zoom);
-        std::snprintf(scale, sizeof scale, "%.17g", pixelScale_);
+        std::snprintf(scale, sizeof scale, "%.17g", pixelScale_ * kFirstPictureScale);
         const std::string doc = std::to_string(model_.IdOf(v)), rotation = std::to_string(pv.rotation);
         const int first = view::FirstVisiblePage(&pv), last = view::LastVisiblePage(&pv);
         for (int page = first; page <= last; ++page) {

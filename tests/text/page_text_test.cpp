@@ -1,10 +1,13 @@
 // The host's word lists: reading order, word attributes, character byte
-// positions and quads in user space, on upright and rotated pages.
+// positions and quads in user space, on upright and rotated pages; finding a
+// phrase in them as a find box does (case and runs of blanks ignored, line
+// ends read as spaces, hyphenated words whole).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "hostapp/pdf/model.h"
+#include "hostapp/text/find_text.h"
 #include "hostapp/text/text_services.h"
 #include "run_host.h"
 
@@ -145,6 +148,35 @@ TEST(PageText, MissingPageRaises) {
     } catch (const sdk::HostError& e) {
         EXPECT_EQ(e.code, pdErrBadPageNumber);
     }
+}
+
+double Top(const hostapp::text::Quad& q) { return FixedToFloat(q[0].v); }
+
+TEST(FindText, ThePhraseIsFoldedAndItsBlanksMadeOne) {
+    EXPECT_EQ(hostapp::text::FindablePhrase(u"  Polariton \t LOWER\n"), u"polariton lower");
+    EXPECT_EQ(hostapp::text::FindablePhrase(u"\u00C9T\u00C9 \u0394"), u"\u00E9t\u00E9 \u03B4");
+    EXPECT_EQ(hostapp::text::FindablePhrase(u" \t "), u"");
+}
+
+TEST(FindText, OccurrencesAreCountedWhateverTheirCaseAndFoundAcrossLineEnds) {
+    OpenDoc doc("elstest-5p.pdf");
+    // pdftotext finds "polariton" 14 times on page 1, in any case.
+    EXPECT_EQ(hostapp::text::CountOnPage(doc.get(), 0, hostapp::text::FindablePhrase(u"POLARITON")), 14);
+    EXPECT_EQ(hostapp::text::CountOnPage(doc.get(), 0, hostapp::text::FindablePhrase(u"no such words here")), 0);
+    // "The polariton lower / branch has" runs over a line end (the abstract;
+    // the introduction says it again).
+    const auto found = hostapp::text::FindOnPage(doc.get(), 0, hostapp::text::FindablePhrase(u"polariton  LOWER branch"));
+    ASSERT_EQ(found.size(), 2u);
+    const auto& quads = found[0];
+    EXPECT_EQ(quads.size(), std::u16string(u"polaritonlowerbranch").size());
+    EXPECT_GT(Top(quads.front()) - Top(quads.back()), 5) << "the last word is on the next line down";
+    // The same counted again comes from the kept text, and agrees.
+    EXPECT_EQ(hostapp::text::CountOnPage(doc.get(), 0, hostapp::text::FindablePhrase(u"polariton lower branch")), 2);
+    EXPECT_THROW(hostapp::text::CountOnPage(doc.get(), 9, u"x"), sdk::HostError);
+    // Page 2 breaks "po-/lariton", "polari-/tons" and "de-/fine" over line
+    // ends: pdftotext joins them too, and finds "polariton" 17 times there.
+    EXPECT_EQ(hostapp::text::CountOnPage(doc.get(), 1, hostapp::text::FindablePhrase(u"polariton")), 17);
+    EXPECT_EQ(hostapp::text::CountOnPage(doc.get(), 1, hostapp::text::FindablePhrase(u"we define the")), 1);
 }
 
 }  // namespace

@@ -175,6 +175,8 @@ function pageRecord(view, p) {
     $('sheet').append(el);
   }
   Object.assign(rec, { key, scale, width: p.width, height: p.height, seq: -1 });
+  const patches = [...rec.el.querySelectorAll('canvas.patch')];
+  if (patches.length) present(rec).then(() => patches.forEach((c) => c.remove()));
   rec.el.setAttribute('aria-label', `Page ${p.page + 1}`);
   for (const c of [rec.el, rec.picture, rec.screen, rec.overlay]) {
     c.style.width = p.width + 'px';
@@ -196,11 +198,23 @@ function sizeOverlay(rec, again) {
 
 // The page came with <img> elements of the pictures it shows first, which
 // the browser loaded along with the scripts: one that shows this page at
-// this view is used (once) instead of asking again.
+// this view is used (once) instead of asking again. They are coarser than
+// the screen (quicker to render): shown stretched until the sharp one comes.
 function findFirstPicture(rec, view) {
   return [...document.querySelectorAll('img.first-picture')].find((i) => Number(i.dataset.doc) === view.doc &&
     Number(i.dataset.page) === rec.page && Number(i.dataset.rotation) === view.rotation &&
-    Math.abs(Number(i.dataset.zoom) - view.zoom) < 1e-9 && Math.abs(Number(i.dataset.scale) - rec.scale) < 1e-9);
+    Math.abs(Number(i.dataset.zoom) - view.zoom) < 1e-9);
+}
+
+function sharp(rec, img) {
+  return Math.abs(Number(img.dataset.scale) - rec.scale) < 1e-9;
+}
+
+function showCoarse(rec, img) {
+  rec.picture.getContext('2d').drawImage(img, 0, 0, rec.picture.width, rec.picture.height);
+  present(rec).then(() => {
+    if (!rec.marked) rec.marked = performance.mark('page-shown', { detail: rec.page });
+  });
 }
 
 function takeFirstPicture(rec, view) {
@@ -244,6 +258,25 @@ async function present(rec) {
   rec.screen.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
 }
 
+// A part the host redrew shows at once as a small canvas over the picture
+// (making the whole picture's bitmap anew takes a while); the parts are
+// merged into it once the page rests.
+function showPatch(rec, image, x, y) {
+  const c = document.createElement('canvas');
+  c.className = 'patch';
+  c.width = image.width;
+  c.height = image.height;
+  if (image instanceof ImageData) c.getContext('2d').putImageData(image, 0, 0);
+  else c.getContext('2d').drawImage(image, 0, 0);
+  Object.assign(c.style, { left: `${x / rec.scale}px`, top: `${y / rec.scale}px`, width: `${c.width / rec.scale}px`, height: `${c.height / rec.scale}px` });
+  rec.el.insertBefore(c, rec.overlay);
+  clearTimeout(rec.mergeTimer);
+  rec.mergeTimer = setTimeout(() => {
+    const patches = [...rec.el.querySelectorAll('canvas.patch')];
+    present(rec).then(() => patches.forEach((p) => p.remove()));
+  }, 800);
+}
+
 // A first picture that has loaded already is drawn at once, before the rest
 // of the page is built. Drawing decodes it there and then (img.decode()
 // would wait for the compositor's next frame, which is slower).
@@ -253,6 +286,7 @@ function drawFirstPicture(rec, view) {
   if (!img || !img.complete) return;   // still loading: refresh waits for it
   img.remove();
   if (img.naturalWidth === 0) return;
+  if (!sharp(rec, img)) return showCoarse(rec, img);
   drawWhole(rec, img);
   present(rec);
   rec.seq = state.model.damage.seq;
@@ -311,7 +345,10 @@ function plainPixels(buffer) {
 
 async function fetchPicture(rec, view, clip) {
   const first = clip ? null : takeFirstPicture(rec, view);
-  if (first && await loaded(first)) return first;
+  if (first && await loaded(first)) {
+    if (sharp(rec, first)) return first;
+    showCoarse(rec, first);
+  }
   // Whole pictures are asked for a few at a time, those in the window first.
   if (!clip && !await pictureTurn(rec)) return null;
   // Plain pixels: a large PNG takes the host longer to make than the page to render.
@@ -380,6 +417,7 @@ async function refresh(rec) {
         if (image) {
           drawWhole(rec, image);
           await present(rec);
+          for (const p of rec.el.querySelectorAll('canvas.patch')) p.remove();
           rec.seq = seq;
         } else {
           missed = pages.get(rec.page) === rec;
@@ -390,10 +428,12 @@ async function refresh(rec) {
         if (!current()) break;
         images.forEach((image, i) => {
           const clip = scaledClip(rec, mine[i]);
-          if (image instanceof ImageData) ctx.putImageData(image, image.x0 ?? Math.max(0, clip.x0), image.y0 ?? Math.max(0, clip.y0));
-          else if (image) ctx.drawImage(image, Math.max(0, clip.x0), Math.max(0, clip.y0));
+          const x = image && image.x0 !== undefined ? image.x0 : Math.max(0, clip.x0);
+          const y = image && image.y0 !== undefined ? image.y0 : Math.max(0, clip.y0);
+          if (image instanceof ImageData) ctx.putImageData(image, x, y);
+          else if (image) ctx.drawImage(image, x, y);
+          if (image) showPatch(rec, image, x, y);
         });
-        if (images.some((image) => image)) await present(rec);
         if (images.every((image) => image)) rec.seq = seq;
         else missed = true;
       } else {
