@@ -5,11 +5,11 @@
 // view a newly opened document starts with in the browser.
 #pragma once
 
+#include "sdk/types.h"
+
 namespace httplib {
 class Server;
 }  // namespace httplib
-
-#include "sdk/types.h"
 
 namespace web {
 
