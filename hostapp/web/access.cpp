@@ -67,12 +67,14 @@ std::string Access::CookieHeader() const {
 }
 
 // Looks at what follows each "token=" (the cookie's name ends so, and so
-// does the address's parameter); an exact comparison never stops early on
-// a near miss.
+// does the address's parameter), the first few of them (a head made of
+// them costs no more); an exact comparison never stops early on a near miss.
 bool Access::Carries(std::string_view head) {
+    constexpr int kLooks = 32;
     const std::string token = AddressToken();
     const std::string_view key = "token=";
-    for (size_t at = head.find(key); at != std::string_view::npos; at = head.find(key, at + 1)) {
+    size_t at = head.find(key);
+    for (int look = 0; look < kLooks && at != std::string_view::npos; ++look, at = head.find(key, at + 1)) {
         const std::string_view value = head.substr(at + key.size());
         if (SameSecret(value.substr(0, session_.size()), session_) || SameSecret(value.substr(0, token.size()), token))
             return true;

@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uid_t kUnknownUser = static_cast<uid_t>(-1);   // the kernel would not say: one shared count
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 constexpr size_t kReadChunk = 16u << 10;
-constexpr int kAcceptsPerWake = 64;   // then the waiting connections get their turn
+constexpr int kAcceptsPerWake = 16;   // then the waiting connections get their turn
 
 // Waits until fd is ready for events or deadline passes.
 bool WaitUntil(int fd, short events, Clock::time_point deadline) {
@@ -94,6 +94,7 @@ struct GatedServer::Connection {
     Clock::time_point deadline;
     State state = State::Waiting;
     bool priority = false;    // its head carries the token
+    bool trusted = false;     // a head on it carried the token: others never push it out
     size_t served = 0;
     After after = After::Close;
 };
@@ -359,7 +360,9 @@ void GatedServer::Accept() {
 
 // Counts the connection against its user and all; past a limit the oldest
 // waiting connection of that user (or of the user with the most) is
-// closed, or else this one.
+// closed, or else this one. Connections that carried the token are not
+// counted against their user, and are closed for room only when no other is
+// left: the page keeps its connections however many its user opens besides.
 void GatedServer::Admit(int fd, const sockaddr_in& peer) {
     Parts& p = *parts_;
     auto c = std::make_unique<Connection>();
@@ -369,7 +372,7 @@ void GatedServer::Admit(int fd, const sockaddr_in& peer) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&c->local), &length);
     c->user = LoopbackPeerUser(peer, p.address).value_or(kUnknownUser);
     const size_t waiting = static_cast<size_t>(std::count_if(p.connections.begin(), p.connections.end(), [&](const auto& e) {
-        return e.second->user == c->user && e.second->state != Connection::State::Out;
+        return e.second->user == c->user && e.second->state != Connection::State::Out && !e.second->trusted;
     }));
     if ((waiting >= limits_.waitingPerUser && !Evict(c->user)) || (p.connections.size() >= limits_.connections && !EvictAnyone())) {
         close(fd);
@@ -419,6 +422,7 @@ void GatedServer::Linger(Connection& c) {
 void GatedServer::Dispatch(Connection& c) {
     c.state = Connection::State::Out;
     c.priority = carriesToken_ && carriesToken_(std::string_view(c.pending).substr(0, c.headEnd));
+    c.trusted = c.trusted || c.priority;
     {
         std::lock_guard lock(parts_->mutex);
         (c.priority ? parts_->withToken : parts_->withoutToken).push_back(&c);
@@ -472,26 +476,34 @@ void GatedServer::Close(Connection& c) {
     close(fd);
 }
 
-// Closes the oldest connection of user that waits for a head or lingers.
-bool GatedServer::Evict(uid_t user) {
+// Closes the oldest connection that waits for a head or lingers among
+// those that pass among.
+bool GatedServer::CloseOldest(const std::function<bool(const Connection&)>& among) {
     Connection* oldest = nullptr;
     for (auto& [fd, c] : parts_->connections)
-        if (c->user == user && c->state != Connection::State::Out && (oldest == nullptr || c->since < oldest->since))
+        if (c->state != Connection::State::Out && among(*c) && (oldest == nullptr || c->since < oldest->since))
             oldest = c.get();
     if (oldest == nullptr) return false;
     Close(*oldest);
     return true;
 }
 
-// Makes room among all connections: the user with the most waiting gives one.
+bool GatedServer::Evict(uid_t user) {
+    return CloseOldest([user](const Connection& c) { return c.user == user && !c.trusted; });
+}
+
+// Makes room among all connections: the user with the most waiting gives
+// one, or else the oldest that carried the token.
 bool GatedServer::EvictAnyone() {
     std::map<uid_t, size_t> waiting;
     for (auto& [fd, c] : parts_->connections)
-        if (c->state != Connection::State::Out) ++waiting[c->user];
-    if (waiting.empty()) return false;
-    const auto most = std::max_element(waiting.begin(), waiting.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    return Evict(most->first);
+        if (c->state != Connection::State::Out && !c->trusted) ++waiting[c->user];
+    if (!waiting.empty()) {
+        const auto most = std::max_element(waiting.begin(), waiting.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        return Evict(most->first);
+    }
+    return CloseOldest([](const Connection&) { return true; });
 }
 
 // ---- Workers ---------------------------------------------------------------

@@ -29,8 +29,8 @@ struct GateLimits {
     // of its next request's head.
     std::chrono::milliseconds headTime{5000};
     size_t headBytes = 64u << 10;
-    // Connections of one local user waiting for a head; past it that user's
-    // oldest waiting one is closed.
+    // Connections of one local user waiting for a head (but those that
+    // carried the token); past it that user's oldest waiting one is closed.
     size_t waitingPerUser = 32;
     size_t connections = 512;   // open at once (past it the most waiting user's oldest is closed)
     size_t workers = 64;
@@ -93,6 +93,7 @@ private:
     void TakeBack();
     void CloseExpired();
     void Close(Connection& c);
+    bool CloseOldest(const std::function<bool(const Connection&)>& among);
     bool Evict(uid_t user);
     bool EvictAnyone();
     void Watch(Connection& c);

@@ -2,7 +2,7 @@
 // send their request's head a line at a time, or nothing at all, are closed
 // after a few seconds and counted per local user, and requests that carry
 // the cookie go to workers the others cannot take. All traffic is on
-// 127.0.0.1: 200 connections for 8 s.
+// 127.0.0.1: two waves of 200 connections, 11 s in all.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
@@ -13,13 +13,13 @@ import { startServer, launchBrowser, cleanup } from './harness.mjs';
 import { openPage } from './page_helpers.mjs';
 
 const connections = 200;
-const attackMs = 8000;
+const waveMs = 5500;   // a second wave follows the first
 const headMs = 5000;   // the server's: a whole request head within this of opening
 
 // Opens count connections; the slow ones start a request and send one more
 // header line every 250 ms, the others send nothing. Each notes when the
 // server closed it.
-function openAttack(port, count) {
+function openWave(port, count) {
   const attackers = [];
   for (let i = 0; i < count; i++) {
     const slow = i % 2 === 1;
@@ -71,29 +71,37 @@ function freshStateTime(server) {
 test('the page is served while 200 slow-header and idle connections are open', async (t) => {
   const server = await startServer(['elstest-5p.pdf']);
   const browser = await launchBrowser();
-  let attack = null;
+  const waves = [];
   try {
-    attack = openAttack(server.port, connections);
     const started = Date.now();
-    // A page opened meanwhile loads, and it and new connections get the state.
+    waves.push(openWave(server.port, connections));
+    const second = setTimeout(() => waves.push(openWave(server.port, connections)), waveMs);
+    // A page opened meanwhile loads; then it and new connections get the
+    // state, through the second wave.
     const page = await openPage(browser, server);
+    const loaded = Date.now() - started;
     const times = [];
-    let mostOpen = 0;
-    while (Date.now() - started < attackMs) {
-      await later(400);
+    const stillOpen = [];
+    while (Date.now() - started < 2 * waveMs || times.length < 20) {
+      await later(300);
       times.push(await stateTime(page), await freshStateTime(server));
-      if (Date.now() - started > 500) mostOpen = Math.max(mostOpen, attack.open());
+      const wave = waves[waves.length - 1];
+      if (Date.now() - wave.attackers[0].opened > 1000) stillOpen.push(wave.open());
     }
+    clearTimeout(second);
+    assert.equal(waves.length, 2);
     assert.ok(times.every((ms) => ms >= 0 && ms < 1000), `the state came within 1 s each time (ms): ${times.map(Math.round)}`);
-    t.diagnostic(`state within ${Math.round(Math.max(...times))} ms at worst (${times.length} requests); at most ${mostOpen} attacking connections open at once`);
     // One user's connections that wait for a head are held to a few dozen.
-    assert.ok(mostOpen <= 40, `${mostOpen} of the ${connections} connections were open at once`);
+    const mostOpen = Math.max(...stillOpen);
+    assert.ok(stillOpen.length > 0 && mostOpen <= 40, `${mostOpen} of a wave's ${connections} connections were open at once`);
     // And none is held past the time a head may take.
-    const held = attack.attackers.map((a) => (a.closed ?? Infinity) - a.opened);
+    await later(headMs + 1500 - (Date.now() - waves[1].attackers[0].opened));
+    const held = waves.flatMap((w) => w.attackers).map((a) => (a.closed ?? Infinity) - a.opened);
     assert.ok(held.every((ms) => ms < headMs + 1500), `each was closed within ${headMs} ms and a little: the longest ${Math.max(...held)} ms`);
-    assert.equal(attack.open(), 0);
+    t.diagnostic(`page loaded in ${loaded} ms; state within ${Math.round(Math.max(...times))} ms at worst (${times.length} requests); ` +
+      `at most ${mostOpen} of a wave's connections open; the longest held ${Math.max(...held)} ms`);
   } finally {
-    attack?.end();
+    for (const w of waves) w.end();
     await browser.close();
     await server.stop();
     cleanup(server.dir);
