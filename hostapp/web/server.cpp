@@ -699,6 +699,8 @@ void ObserveProgress(Hub& hub) {
 
 // ---- Start and stop --------------------------------------------------------
 
+std::atomic<bool> gStopSent{false};   // the signal thread has stopped the server and the hub
+
 void LaunchBrowser(const std::string& url) {
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
@@ -932,8 +934,10 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
         sigwait(&stopSignals, &signal);
         std::fprintf(stderr, "scribova-host: stopping (unsaved changes are discarded)\n");
         hostapp::text::RequestCancel();
-        hub.Stop();
         server.Stop();
+        hub.Stop();   // ends the UI loop
+        gStopSent = true;
+        gStopSent.notify_all();
         sigwait(&stopSignals, &signal);
         std::_Exit(130);
     });
@@ -949,7 +953,9 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
         },
         [&frontend] { frontend.RenderShownPages(); });
     gAsking = false;
-    server.Stop();
+    // The signal thread lives on (for a second signal): it must be done with
+    // the hub and the server before they go.
+    gStopSent.wait(false);
     http.join();
     signals.detach();   // waits for a second signal until the process ends
     hostapp::text::SetProgressObserver(nullptr);

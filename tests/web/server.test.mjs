@@ -173,15 +173,19 @@ test('an oversized body is refused before it is read, from its length or as it c
   await request(server, { path: '/' });
   await request(server, { path: '/api/state' });
   const before = peakMemory(server);
-  const body = Buffer.alloc(5 << 20, 'x');
   const octets = { 'Content-Type': 'application/octet-stream' };
-  const declared = await post(server, '/api/cancel', body, { headers: octets });
+  const declared = await post(server, '/api/cancel', Buffer.alloc(5 << 20, 'x'), { headers: octets });
   assert.equal(declared.status, 413, declared.body);
   assert.match(declared.body, /too large/);
-  const chunked = await post(server, '/api/cancel', body, { headers: { ...octets, 'Transfer-Encoding': 'chunked' } });
+  const afterDeclared = peakMemory(server);
+  assert.ok(afterDeclared - before < 3 * 1024, `the server's peak memory grew by ${afterDeclared - before} kB for a 5 MB body`);
+  // Sent in chunks, the body is read up to the limit (1 MB): a larger one
+  // shows that nothing past it is kept, under a sanitizer's costs too.
+  const chunked = await post(server, '/api/cancel', Buffer.alloc(32 << 20, 'x'),
+    { headers: { ...octets, 'Transfer-Encoding': 'chunked' } });
   assert.equal(chunked.status, 413, chunked.body);
-  const grown = peakMemory(server) - before;
-  assert.ok(grown < 3 * 1024, `the server's peak memory grew by ${grown} kB for two 5 MB bodies`);
+  const grown = peakMemory(server) - afterDeclared;
+  assert.ok(grown < 8 * 1024, `the server's peak memory grew by ${grown} kB for a 32 MB body sent in chunks`);
   // A body within the limit is taken, and the connection serves on.
   assert.equal((await post(server, '/api/cancel', Buffer.alloc(512 << 10, 'x'), { headers: octets })).status, 200);
   // A length that says two things is refused.
