@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -63,7 +64,7 @@ BodyFraming FramingOf(const httplib::Request& req) {
     if (req.has_header("Transfer-Encoding")) {
         framing.chunked = true;
         framing.malformed = lengths > 0 || req.get_header_value_count("Transfer-Encoding") > 1 ||
-                            req.get_header_value("Transfer-Encoding") != "chunked";
+                            strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") != 0;
         return framing;
     }
     if (lengths == 0) return framing;
@@ -255,7 +256,7 @@ GatedServer& GatedServer::set_post_routing_handler(Handler handler) {
     return *this;
 }
 
-GatedServer::~GatedServer() { svr_sock_ = INVALID_SOCKET; }
+GatedServer::~GatedServer() = default;
 
 int GatedServer::Bind(int port) {
     Parts& p = *parts_;
