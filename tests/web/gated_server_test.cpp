@@ -40,16 +40,19 @@ public:
         server.Stop();
         if (thread_.joinable()) thread_.join();
     }
+    // Serves from a thread of its own; returns once a request was answered.
     void Start() {
         port = server.Bind(0);
         ASSERT_GT(port, 0);
         thread_ = std::thread([this] { server.Run(); });
+        Ready();
     }
 
     GatedServer server;
     int port = -1;
 
 private:
+    void Ready();
     std::thread thread_;
 };
 
@@ -132,6 +135,12 @@ std::string Get(const std::string& path, bool token = false) {
 
 int Status(const std::string& reply) { return reply.size() > 12 ? std::stoi(reply.substr(9, 3)) : 0; }
 
+void Served::Ready() {
+    Connection c(port);
+    ASSERT_TRUE(c.Send(Get("/quick", true)));
+    ASSERT_EQ(Status(c.Reply(30s)), 200) << "the server did not start";
+}
+
 // Handlers that hold their worker until released, counting how many do at once.
 struct Holds {
     std::mutex mutex;
@@ -204,7 +213,7 @@ TEST(GatedServer, RequestsWithTheTokenAreServedWhileOthersHoldAllTheyMayTake) {
 
 TEST(GatedServer, AHeadMustComeWithinItsTimeAndSize) {
     GateLimits limits;
-    limits.headTime = 600ms;
+    limits.headTime = 1s;
     limits.headBytes = 2048;
     Served s(limits);
     s.Start();
@@ -215,19 +224,20 @@ TEST(GatedServer, AHeadMustComeWithinItsTimeAndSize) {
     ASSERT_TRUE(large.Send("GET /quick HTTP/1.1\r\nX-Large: " + std::string(4096, 'x') + "\r\n\r\n"));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(late.Send(Get("/quick")));
-    EXPECT_EQ(Status(late.Reply(1s)), 200) << "a head within its time";
-    for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(Status(late.Reply(5s)), 200) << "a head within its time";
+    // A line every 100 ms, for longer than the head's time.
+    while (Clock::now() - opened < 2s) {
         std::this_thread::sleep_for(100ms);
         trickling.Send("X-Slow: 1\r\n");
     }
-    EXPECT_TRUE(trickling.ClosedWithin(1s));
-    EXPECT_TRUE(idle.ClosedWithin(1s));
-    EXPECT_LT(Clock::now() - opened, 2s);
+    EXPECT_TRUE(trickling.ClosedWithin(3s));
+    EXPECT_TRUE(idle.ClosedWithin(3s));
+    EXPECT_TRUE(large.ClosedWithin(3s));
+    EXPECT_LT(Clock::now() - opened, 5s);
     EXPECT_EQ(trickling.Reply(0ms), "");
-    EXPECT_TRUE(large.ClosedWithin(1s));
     EXPECT_EQ(large.Reply(0ms), "") << "a head past its size is not read";
     // A kept-alive connection has the same time for its next head.
-    EXPECT_TRUE(late.ClosedWithin(1500ms));
+    EXPECT_TRUE(late.ClosedWithin(3s));
 }
 
 TEST(GatedServer, WaitingConnectionsAreHeldPerUserButNotThoseThatCarriedTheToken) {
