@@ -7,7 +7,7 @@
 // (bench/web/run.sh finds the file and the build; see there.)
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { startServer, launchBrowser, cleanup } from '../../tests/web/harness.mjs';
+import { startServer, launchBrowser, cleanup, sessionCookie } from '../../tests/web/harness.mjs';
 
 const [file, secondsArg, speedArg, runsArg] = process.argv.slice(2);
 const seconds = Number(secondsArg || 5);
@@ -24,7 +24,8 @@ const median = (values) => pct(values, 50);
 async function openAt(browser, server, viewport, extra = {}) {
   const page = await browser.newPage({ viewport, ...extra });
   page.on('pageerror', (e) => console.error('page error:', e.message));
-  await page.goto(server.url);
+  await page.context().addCookies([sessionCookie(server)]);
+  await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => performance.getEntriesByName('page-shown').length > 0, null, { timeout: 60000 });
   return page;
 }

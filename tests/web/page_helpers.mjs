@@ -3,14 +3,15 @@
 // eraser end, in page-picture pixels (points at 100%, y down).
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
-import { fixtures } from './harness.mjs';
+import { fixtures, sessionCookie } from './harness.mjs';
 
 // The page opens at the zoom that fits its width; zoom (default 1: page
 // picture pixels are points) sets another, null keeps it.
 export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }, { zoom = 1, ...context } = {}) {
   const page = await browser.newPage({ viewport, ...context });
   page.on('pageerror', (e) => console.error('page error:', e.message));
-  await page.goto(server.url);
+  await page.context().addCookies([sessionCookie(server)]);
+  await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => Number(document.body.dataset.drawn ?? -1) >= 0);
   if (zoom) await setZoom(page, zoom);
   return page;
