@@ -171,29 +171,46 @@ export async function checkBarReachable(page, size, maxHeight = 48) {
   assert.ok(names.length > 30, `the plug-in's buttons are there (${names.length})`);
   let folded = 0;
   for (const name of names) {
-    const button = page.locator(`#toolbars button.tb[data-name="${name}"]`);
-    if (!(await button.isVisible())) {
-      folded++;
-      await page.locator('.toolbar', { has: page.locator(`button.tb[data-name="${name}"]`) }).locator('.tb-fold').click();
+    // The bar is drawn anew when the host's toolbars change (a state that
+    // comes meanwhile): a button replaced under the check is looked at again.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        folded += await checkButton(page, name, size);
+        break;
+      } catch (e) {
+        if (attempt >= 3 || !/not attached|detached/i.test(String(e.message))) throw e;
+        await page.keyboard.press('Escape');
+      }
     }
-    await button.scrollIntoViewIfNeeded();
-    const box = await button.boundingBox();
-    assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width && box.y + box.height <= size.height,
-      `${name} lies inside the window (${JSON.stringify(box)})`);
-    const onTop = await button.evaluate((e) => {
-      const r = e.getBoundingClientRect();
-      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      return hit === e || e.contains(hit);
-    });
-    assert.ok(onTop, `${name} is not covered`);
-    // Named by its tooltip, with the plug-in's bitmap on it.
-    const { label, title, bitmapShown } = await button.evaluate((e) => ({
-      label: e.getAttribute('aria-label'), title: e.title, bitmapShown: !!e.querySelector('img') && e.querySelector('img').naturalWidth > 0,
-    }));
-    assert.ok(label && label === title, `${name} is named by its tooltip`);
-    assert.ok(bitmapShown, `${name} shows its bitmap`);
-    await page.keyboard.press('Escape');
   }
   return folded;
 }
 
+// One of the plug-in's buttons: shown in the window, uncovered, named by its
+// tooltip, with its bitmap; 1 when it had to be unfolded first.
+async function checkButton(page, name, size) {
+  let folded = 0;
+  const button = page.locator(`#toolbars button.tb[data-name="${name}"]`);
+  if (!(await button.isVisible())) {
+    folded = 1;
+    await page.locator('.toolbar', { has: page.locator(`button.tb[data-name="${name}"]`) }).locator('.tb-fold').click();
+  }
+  await button.scrollIntoViewIfNeeded();
+  const box = await button.boundingBox();
+  assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width && box.y + box.height <= size.height,
+    `${name} lies inside the window (${JSON.stringify(box)})`);
+  const onTop = await button.evaluate((e) => {
+    const r = e.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return hit === e || e.contains(hit);
+  });
+  assert.ok(onTop, `${name} is not covered`);
+  // Named by its tooltip, with the plug-in's bitmap on it.
+  const { label, title, bitmapShown } = await button.evaluate((e) => ({
+    label: e.getAttribute('aria-label'), title: e.title, bitmapShown: !!e.querySelector('img') && e.querySelector('img').naturalWidth > 0,
+  }));
+  assert.ok(label && label === title, `${name} is named by its tooltip`);
+  assert.ok(bitmapShown, `${name} shows its bitmap`);
+  await page.keyboard.press('Escape');
+  return folded;
+}
