@@ -665,6 +665,11 @@ void Frontend::Routes(httplib::Server& server) {
         ActiveView(IntParam(req, "doc", 1, 1 << 30));
         return {};
     })));
+    // POST /api/pen?doc=D&page=P&phase=down|move|up[&end=tip|eraser][&stroke=ID&n=N]
+    // with the points "x,y;x,y" (page-picture pixels) as a plain-text body
+    // or the parameter pts. Answers the state (a move that wrote nothing:
+    // {}), "held": true while the stroke waits for another to end, and with
+    // the pen-up, the pictures of what the host drew.
     server.Post("/api/pen", [this](const Request& req, Response& res) {
         // Batches are numbered within their stroke when the page numbers them.
         const bool ordered = req.has_param("stroke") && req.has_param("n");
