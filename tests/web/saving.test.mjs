@@ -51,6 +51,8 @@ const failures = [
     options: { launcher: ['prlimit', `--fsize=${statSync(original).size + 64}`] },
     before: () => {},
     reason: (file) => `cannot save ${file}: cannot fwrite: File too large`,
+    // The copy meets the same limit, and says so too.
+    copyReason: /^Not saved: cannot save \S+\.pdf: cannot fwrite: File too large$/,
   },
 ];
 
@@ -62,12 +64,19 @@ for (const f of failures) {
       const message = await drawAndSave(page);
       assert.equal(message.replace(/\s*Save As…$/, ''), `Not saved: ${f.reason(file)}`);
       assert.ok(await page.isVisible('#message button'), 'Save As is offered beside the reason');
-      await page.screenshot({ path: path.join(shots(server), `save-refused-${f.options.launcher ? 'fsize' : 'folder'}.png`) });
-      if (f.options.launcher) return;   // the download would meet the same limit
+      await page.screenshot({ path: path.join(shots(server), `save-refused-${f.copyReason ? 'fsize' : 'folder'}.png`) });
+      if (f.copyReason) {
+        await page.click('#message button');
+        await page.waitForFunction(() => /Save As/.test(document.getElementById('message').textContent) === false);
+        assert.match(await page.textContent('#message'), f.copyReason);
+        return;
+      }
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('#message button')]);
+      assert.equal(download.suggestedFilename(), 'elstest-5p.pdf');
       const copy = path.join(server.dir, 'copy.pdf');
       await download.saveAs(copy);
       assert.equal(inkCount(copy), 1, 'the copy holds the stroke');
+      assert.equal(await page.textContent('#message'), 'elstest-5p.pdf saved (downloaded).');
     });
   });
 }

@@ -769,16 +769,29 @@ $('save').addEventListener('click', async () => {
     $('message').append(' ', saveAs);
   }
 });
+// The copy is fetched first, so that a copy the host cannot write says why.
 $('saveas').addEventListener('click', async () => {
   const doc = activeDoc();
   if (!doc) return;
   await strokesSent();
-  const a = document.createElement('a');
-  a.href = `/api/download?doc=${doc}`;
-  a.download = '';
-  document.body.append(a);
-  a.click();
-  a.remove();
+  try {
+    const response = await fetch(`/api/download?doc=${doc}`);
+    if (response.headers.get('Content-Type') !== 'application/pdf') {
+      const body = await response.json();
+      takeReply(body);   // 202: an alert came up first
+      throw new Error(body.error || 'an alert came up first');
+    }
+    const name = /filename="([^"]*)"/.exec(response.headers.get('Content-Disposition') || '')?.[1] || 'document.pdf';
+    const url = URL.createObjectURL(await response.blob());
+    const a = Object.assign(document.createElement('a'), { href: url, download: name });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    showMessage(`${name} saved (downloaded).`);
+  } catch (e) {
+    showMessage(`Not saved: ${e instanceof TypeError ? 'the host does not answer' : e.message}`, true);
+  }
 });
 $('close').addEventListener('click', async () => {
   await strokesSent();
