@@ -104,14 +104,18 @@ void PenStrokes::Extend(Stroke& s, const PenBatch& batch, Clock::time_point now,
 
 // Draws s from its first point, or holds it while another stroke is live.
 void PenStrokes::Start(Stroke& s, std::vector<PagePoint> points, bool up, Clock::time_point now, PenTaken& taken) {
-    // The client's stroke before this one was abandoned (its pen-up was
-    // lost): it ends now, or once it is drawn.
-    if (live_ && *live_ != s.id && strokes_.at(*live_).client == s.client) {
-        EndLive();
-        taken.wrote = true;
+    // A client that names no strokes draws one at a time: its pen-down ends
+    // the stroke before, now or once that is drawn. (A client that names
+    // them may send a stroke's pen-up after the next one's pen-down: its
+    // strokes wait for each other like anyone's.)
+    if (s.client.empty()) {
+        if (live_ && *live_ != s.id && strokes_.at(*live_).client.empty()) {
+            EndLive();
+            taken.wrote = true;
+        }
+        for (auto& [id, other] : strokes_)
+            if (other.state == State::Held && other.client.empty() && id != s.id) other.upTaken = true;
     }
-    for (auto& [id, other] : strokes_)
-        if (other.state == State::Held && other.client == s.client && id != s.id) other.upTaken = true;
     if (live_ && Stale(strokes_.at(*live_), now)) {
         EndLive();
         taken.wrote = true;

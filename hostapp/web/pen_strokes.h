@@ -7,10 +7,11 @@
 //
 // Every stroke ends on the host, and what was drawn of it is written:
 //  - at its pen-up;
-//  - when its client starts another stroke (that client's pen-up was lost);
 //  - when nothing was heard of it for the time-out (a closed tab, a dropped
-//    connection: a page whose pen rests still says it is alive);
-//  - before a command, a change of view or a save (EndAll).
+//    connection, a lost pen-up: a page whose pen rests still says it is
+//    alive), and the strokes held behind it are drawn;
+//  - before a command, a change of view or a save (EndAll);
+//  - for a client that names no strokes, at its next pen-down.
 // A batch that comes after its stroke ended (the time-out, a command) starts
 // a piece of its own that goes on from where the stroke ended: nothing is
 // dropped. A batch taken before (a page that sends again when it got no

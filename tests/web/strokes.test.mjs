@@ -104,6 +104,26 @@ test('a touch while a pen or the mouse is down is a palm: the stroke goes on who
   });
 });
 
+test('strokes written quickly one after another are each written whole', async () => {
+  await withPage(async ({ server, page }) => {
+    const input = await devices(page);
+    const before = await strokeCount(page);
+    // Handwriting pace: the next stroke begins before the host has answered the last.
+    const rows = Array.from({ length: 16 }, (_, i) => 100 + 30 * i);
+    for (const y of rows) {
+      await input.press('pen', [60, y]);
+      await input.drag('pen', row(80, 240, y, 40));
+      await input.release('pen', [240, y]);
+    }
+    await strokesPast(page, before + rows.length);
+    assert.equal(await page.textContent('#message'), '', 'no error was shown');
+    await saveInPage(page);
+    const paths = inkPaths(server.files[0], 1, H);
+    for (const y of rows) assertWhole(paths, y, 60, 240, `the stroke along y=${y}`);
+    assert.equal(paths.length, rows.length, `${rows.length} strokes drawn, ${paths.length} written`);
+  });
+});
+
 test('a second finger ends a finger\'s stroke with what it drew, and draws nothing itself', async () => {
   await withPage(async ({ server, page }) => {
     const input = await devices(page);
@@ -274,11 +294,15 @@ test('a stroke belongs to its id: an abandoned stroke ends, clients drawing at o
     assert.deepEqual(state.model.heldStrokes, [], 'the abandoned stroke timed out and the held one was drawn');
     assert.equal(state.model.docs[0].modified, true, 'the document is marked modified');
 
-    // A client whose pen-up was lost starts another stroke: the first ends at once.
-    ok(await send('tabC-1', 0, 'down', row(60, 300, 380)), 'a stroke that loses its pen-up');
+    // A client's pen-up is lost, or still on its way when the client's next
+    // stroke comes: the next is taken and waits, its first is never cut.
+    ok(await send('tabC-1', 0, 'down', row(60, 200, 380)), 'a stroke whose pen-up is late');
     ok(await send('tabC-2', 0, 'down', row(60, 150, 420)), 'the same client\'s next stroke');
-    ok(await send('tabC-2', 1, 'up', row(160, 300, 420)), 'its pen-up');
-    assert.deepEqual((await stateNow()).model.heldStrokes, []);
+    const next = await send('tabC-2', 1, 'up', row(160, 300, 420));
+    ok(next, 'its pen-up');
+    assert.equal(next.json.held, true, 'it waits for the first');
+    ok(await send('tabC-1', 1, 'up', row(210, 300, 380)), 'the late pen-up');
+    assert.deepEqual((await stateNow()).model.heldStrokes, [], 'the waiting stroke is drawn once the first ends');
 
     // A batch sent twice (no answer came the first time) is taken once.
     ok(await send('tabD-1', 0, 'down', row(60, 100, 460)), 'a stroke');
@@ -315,7 +339,7 @@ test('a stroke belongs to its id: an abandoned stroke ends, clients drawing at o
     }
     assertWhole(paths, 300, 60, 300, 'the abandoned stroke');
     assertWhole(paths, 340, 60, 300, 'the stroke held behind it');
-    assertWhole(paths, 380, 60, 300, 'the stroke that lost its pen-up');
+    assertWhole(paths, 380, 60, 300, 'the stroke whose pen-up came late');
     assertWhole(paths, 420, 60, 300, 'the same client\'s next stroke');
     assertWhole(paths, 460, 60, 300, 'the stroke with a batch sent twice');
     const twice = xsOf(along(paths, 460)[0]);
