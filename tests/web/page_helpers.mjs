@@ -3,8 +3,9 @@
 // eraser end, in page-picture pixels (points at 100%, y down).
 import { execFileSync } from 'node:child_process';
 
-export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }) {
-  const page = await browser.newPage({ viewport });
+// options: more of the page's context (a tablet: hasTouch, isMobile).
+export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }, options = {}) {
+  const page = await browser.newPage({ viewport, ...options });
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.goto(server.url);
   await page.waitForFunction(() => Number(document.body.dataset.drawn ?? -1) >= 0);

@@ -43,11 +43,11 @@ function assertCovered(paths, y, x0, x1, gap, what) {
   assert.ok(reach >= x1 - 3, `${what}: reaches ${x1} (${reach})`);
 }
 
-async function withPage(fn) {
+async function withPage(fn, device = {}) {
   const server = await startServer(['elstest-5p.pdf']);
   const browser = await launchBrowser();
   try {
-    const page = await openPage(browser, server);
+    const page = await openPage(browser, server, device.viewport, device.options);
     await pressButton(page, 'TOVR:VellumixRedInk');
     await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="true"]');
     await fn({ server, browser, page, api: hostApi(server) });
@@ -68,41 +68,49 @@ async function saveInPage(page) {
   assert.equal(await page.textContent('#message'), 'Saved.');
 }
 
-test('a touch while a pen or the mouse is down is a palm: the stroke goes on whole, is written, and the next is taken', async () => {
-  await withPage(async ({ server, page }) => {
-    const input = await devices(page);
-    for (const [kind, y] of [['pen', 150], ['mouse', 260]]) {
-      const before = await strokeCount(page);
-      await input.press(kind, [60, y]);
-      await input.drag(kind, row(70, 300, y));
-      // A resting hand: two fingers land, move a little and lift while the stroke goes on.
-      await input.touch('touchStart', [[200, 600], [260, 640]]);
-      await input.touch('touchMove', [[215, 615], [275, 655]]);
-      await input.drag(kind, row(310, 450, y));
-      await input.touch('touchMove', [[230, 630], [290, 670]]);
-      await input.touch('touchEnd');
-      await input.drag(kind, row(460, 540, y));
-      await input.release(kind, [540, y]);
-      await strokesPast(page, before + 1);
-      // The stroke after it is taken.
-      await dragMouse(page, row(60, 200, y + 50, 20));
-    }
-    assert.equal(await page.textContent('#message'), '', 'no error was shown');
-    // The document with its new ink is marked modified before it is saved.
-    await page.waitForFunction(() => document.title.includes('*'));
-    await shot(page, server, 'palm-strokes.png');
-    await saveInPage(page);
+const devicesUsed = [
+  { name: 'a desktop', kinds: ['pen', 'mouse'], rows: [150, 260] },
+  { name: 'a tablet', kinds: ['pen'], rows: [150], viewport: { width: 834, height: 1194 }, options: { hasTouch: true, isMobile: true } },
+];
 
-    const paths = inkPaths(server.files[0], 1, H);
-    assertWhole(paths, 150, 60, 540, 'the pen stroke with a palm on the screen');
-    assertWhole(paths, 260, 60, 540, 'the mouse stroke with a palm on the screen');
-    assertWhole(paths, 200, 60, 200, 'the stroke after the pen stroke');
-    assertWhole(paths, 310, 60, 200, 'the stroke after the mouse stroke');
-    const palmInk = paths.filter((p) => p.some(([x, y]) => x > 180 && x < 310 && y > 580 && y < 690));
-    assert.equal(palmInk.length, 0, 'the fingers drew nothing');
-    assert.equal(paths.length, 4, `four strokes were drawn, ${paths.length} written`);
+for (const device of devicesUsed) {
+  test(`on ${device.name}, a touch while a pen or the mouse is down is a palm: the stroke goes on whole, is written, and the next is taken`, async () => {
+    await withPage(async ({ server, page }) => {
+      const input = await devices(page);
+      for (const [i, kind] of device.kinds.entries()) {
+        const y = device.rows[i];
+        const before = await strokeCount(page);
+        await input.press(kind, [60, y]);
+        await input.drag(kind, row(70, 300, y));
+        // A resting hand: two fingers land, move a little and lift while the stroke goes on.
+        await input.touch('touchStart', [[200, 600], [260, 640]]);
+        await input.touch('touchMove', [[215, 615], [275, 655]]);
+        await input.drag(kind, row(310, 450, y));
+        await input.touch('touchMove', [[230, 630], [290, 670]]);
+        await input.touch('touchEnd');
+        await input.drag(kind, row(460, 540, y));
+        await input.release(kind, [540, y]);
+        await strokesPast(page, before + 1);
+        // The stroke after it is taken.
+        await dragPen(page, row(60, 200, y + 50, 20));
+      }
+      assert.equal(await page.textContent('#message'), '', 'no error was shown');
+      // The document with its new ink is marked modified before it is saved.
+      await page.waitForFunction(() => document.title.includes('*'));
+      await shot(page, server, `palm-strokes-${device.kinds.length}.png`);
+      await saveInPage(page);
+
+      const paths = inkPaths(server.files[0], 1, H);
+      for (const [i, kind] of device.kinds.entries()) {
+        assertWhole(paths, device.rows[i], 60, 540, `the ${kind} stroke with a palm on the screen`);
+        assertWhole(paths, device.rows[i] + 50, 60, 200, `the stroke after the ${kind} stroke`);
+      }
+      const palmInk = paths.filter((p) => p.some(([x, y]) => x > 180 && x < 310 && y > 580 && y < 690));
+      assert.equal(palmInk.length, 0, 'the fingers drew nothing');
+      assert.equal(paths.length, 2 * device.kinds.length, `${2 * device.kinds.length} strokes drawn, ${paths.length} written`);
+    }, device);
   });
-});
+}
 
 test('strokes written quickly one after another are each written whole', async () => {
   await withPage(async ({ server, page }) => {
