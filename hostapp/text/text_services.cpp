@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -175,7 +176,11 @@ ProgressState& State() {
     return state;
 }
 
-volatile std::sig_atomic_t gCancelled = 0;
+// Set by the signal handler and by other threads (a browser's cancel
+// request), read by the thread doing the work: a lock-free atomic is safe
+// for both.
+std::atomic<int> gCancelled{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction gPreviousInterrupt;
 bool gInterruptInstalled = false;
 int gDrawnPercent = -1;
