@@ -363,9 +363,10 @@ async function fetchPicture(rec, view, clip) {
   try {
     const response = await fetch(url);
     // 202: an alert came up first; 409: the view changed meanwhile. Any
-    // other refusal lasts (a page too large to draw at this zoom): the host
-    // says why, and the page is not asked for again at this view.
-    if (response.status >= 400 && response.status !== 409) {
+    // other refusal of the request lasts (a page too large to draw at this
+    // zoom): the host says why, and the page is not asked for again at this
+    // view.
+    if (response.status >= 400 && response.status < 500 && response.status !== 409) {
       const body = await response.json().catch(() => null);
       rec.refused = (body && body.error) || response.statusText;
       showMessage(`Page ${rec.page + 1} cannot be shown: ${rec.refused}`, true);
