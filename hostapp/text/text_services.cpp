@@ -176,11 +176,9 @@ ProgressState& State() {
     return state;
 }
 
-// Set by the signal handler and by other threads (a browser's cancel
-// request), read by the thread doing the work: a lock-free atomic is safe
-// for both.
+// Set from a signal handler and from other threads (the browser's Cancel).
 std::atomic<int> gCancelled{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 struct sigaction gPreviousInterrupt;
 bool gInterruptInstalled = false;
 int gDrawnPercent = -1;
