@@ -127,11 +127,19 @@ test('Ctrl-C during a save that completes: the page says it was saved, the file 
         resolve();
       });
     });
+    // Every message the page shows (once the server has stopped, the page
+    // says so too).
+    await page.evaluate(() => {
+      window.messages = [];
+      const m = document.getElementById('message');
+      new MutationObserver(() => window.messages.push(m.textContent)).observe(m, { childList: true, characterData: true, subtree: true });
+    });
     await page.click('#save');
     await writing;
     server.interrupt();
-    await page.waitForFunction(() => /Saved\.|Not saved/.test(document.getElementById('message').textContent), null, { timeout: 30000 });
-    assert.equal(await page.textContent('#message'), 'Saved.');
+    await page.waitForFunction(() => window.messages.some((t) => /Saved\.|Not saved/.test(t)), null, { timeout: 30000 });
+    const said = await page.evaluate(() => window.messages.filter((t) => /Saved\.|Not saved/.test(t)));
+    assert.deepEqual(said, ['Saved.']);
     const { code } = await server.exited;
     assert.equal(code, 0, server.stderr());
     assert.match(server.stderr(), /stopped; nothing was left unsaved/);
