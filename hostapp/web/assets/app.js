@@ -550,40 +550,6 @@ function drawOverlay(rec) {
   }
 }
 
-// Draws a live stroke from its from-th point on, with the collector's
-// drawing attributes: a highlighter's raster operation multiplies, an
-// eraser's paints white.
-function drawLive(ctx, s, from) {
-  if (!s.ink || s.points.length === 0) return;
-  ctx.save();
-  const colour = s.ink.mode === 'white' ? '#ffffff' : s.ink.color;
-  ctx.strokeStyle = colour;
-  ctx.fillStyle = colour;
-  ctx.lineWidth = Math.max(1, s.ink.width);
-  ctx.lineCap = 'round';
-  ctx.lineJoin = 'round';
-  ctx.globalAlpha = s.ink.opacity;
-  const multiply = s.ink.mode === 'multiply';
-  if (multiply) ctx.globalCompositeOperation = 'multiply';
-  const pts = s.points;
-  if (pts.length === 1) {
-    ctx.beginPath();
-    ctx.arc(pts[0][0], pts[0][1], ctx.lineWidth / 2, 0, Math.PI * 2);
-    ctx.fill();
-  } else if (from === 0) {
-    ctx.beginPath();
-    ctx.moveTo(pts[0][0], pts[0][1]);
-    for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i][0], pts[i][1]);
-    ctx.stroke();
-  } else {
-    ctx.beginPath();
-    ctx.moveTo(pts[from - 1][0], pts[from - 1][1]);
-    for (let i = from; i < pts.length; i++) ctx.lineTo(pts[i][0], pts[i][1]);
-    ctx.stroke();
-  }
-  ctx.restore();
-}
-
 // ---- Pointer input ----------------------------------------------------------------
 
 function isEraser(e) {
@@ -603,10 +569,18 @@ for (const type of ['pointerup', 'pointercancel']) document.addEventListener(typ
 // could not capture) ends it too.
 for (const type of ['pointerup', 'pointercancel']) {
   document.addEventListener(type, (e) => {
-    if (!stroke || stroke.pointerId !== e.pointerId) return;
-    endStroke(stroke);
-    stroke = null;
+    if (stroke && stroke.pointerId === e.pointerId) strokeOver();
   });
+}
+
+// The stroke's pointer is up: the host gets all of it, and the whole stroke
+// stays on the overlay until the host's picture of it comes.
+function strokeOver() {
+  const s = stroke;
+  stroke = null;
+  endStroke(s);
+  clearAhead(s.rec);
+  drawOverlay(s.rec);
 }
 
 function attachPointer(rec) {
@@ -621,8 +595,7 @@ function attachPointer(rec) {
       // was drawn.
       e.preventDefault();
       if (e.pointerType === 'touch' && stroke.pointerType !== 'touch') return;
-      endStroke(stroke);
-      stroke = null;
+      strokeOver();
       if (e.pointerType === 'touch') return;
     }
     if (e.pointerType === 'touch' && touches.size > 1) return;
@@ -643,16 +616,19 @@ function attachPointer(rec) {
     if (stroke && stroke.rec === rec && stroke.pointerId === e.pointerId) {
       if (e.buttons === 0 && e.pointerType !== 'touch') {
         // Its button came up where the page did not see it.
-        endStroke(stroke);
-        stroke = null;
+        strokeOver();
         return;
       }
+      // Every point the pointer passed through since the last event goes
+      // to the host; the points predicted past it are only drawn.
       const events = e.getCoalescedEvents ? e.getCoalescedEvents() : [e];
       const from = stroke.points.length;
       for (const c of events.length ? events : [e]) addPoint(stroke, pointIn(rec, c));
-      // Opaque ink grows by its new segments; translucent ink is drawn anew.
+      // Opaque ink grows by its new pieces; translucent ink is drawn anew.
       if (stroke.ink && stroke.ink.mode === 'copy' && stroke.ink.opacity >= 1) drawLive(rec.overlay.getContext('2d'), stroke, from);
       else drawOverlay(rec);
+      const predicted = e.getPredictedEvents ? e.getPredictedEvents().map((c) => pointIn(rec, c)) : [];
+      drawAhead(rec, stroke, predicted);
       pump(stroke);
     } else if (drag && drag.rec === rec && drag.pointerId === e.pointerId) {
       [drag.x1, drag.y1] = pointIn(rec, e);
@@ -669,8 +645,7 @@ function attachPointer(rec) {
       const last = stroke.points[stroke.points.length - 1];
       if (e.type === 'pointerup' && (p[0] !== last[0] || p[1] !== last[1])) addPoint(stroke, p);
       performance.mark('stroke-up', { startTime: e.timeStamp, detail: stroke.id });
-      endStroke(stroke);
-      stroke = null;
+      strokeOver();
     } else if (drag && drag.rec === rec && drag.pointerId === e.pointerId) {
       const d = drag;
       drag = null;
