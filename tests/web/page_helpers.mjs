@@ -10,7 +10,7 @@ import { fixtures, sessionCookie } from './harness.mjs';
 // of the page's context (a tablet: hasTouch, isMobile).
 export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }, { zoom = 1, ...context } = {}) {
   const page = await browser.newPage({ viewport, ...context });
-  page.on('pageerror', (e) => console.error('page error:', e.message));
+  page.on('pageerror', (e) => console.error('page error:', e.stack || e.message));
   await page.context().addCookies([sessionCookie(server)]);
   await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => Number(document.body.dataset.drawn ?? -1) >= 0);
@@ -89,7 +89,8 @@ export async function dragPen(page, points, n = 0) {
 // Pointer input through the DevTools protocol, in page-picture pixels of
 // page n: a pen or the mouse ('pen' or 'mouse') pressed, dragged through
 // points and released, and touch points (fingers 1, 2, ... in the order
-// given) as the touch screen sends them.
+// given) as the touch screen sends them. One session sends them all: it
+// keeps which fingers are down.
 export async function devices(page, n = 0) {
   const cdp = await page.context().newCDPSession(page);
   const at = (p) => pagePoint(page, p, n);
@@ -116,6 +117,9 @@ export async function devices(page, n = 0) {
       }
       await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
     },
+    // The same at window points (the fingers stay put as the page moves).
+    touchWindow: (type, points = []) => cdp.send('Input.dispatchTouchEvent',
+      { type, touchPoints: points.map(([x, y], i) => ({ x, y, id: i + 1 })) }),
     detach: () => cdp.detach(),
   };
 }

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { startServer, launchBrowser, cleanup, hostApi, inkPaths } from './harness.mjs';
-import { openPage, pressButton, dragMouse, dragPen, devices } from './page_helpers.mjs';
+import { openPage, pressButton, dragMouse, dragPen, devices, setZoom } from './page_helpers.mjs';
 
 const H = 842;   // the page's height: picture pixels at 100% are points, y down
 
@@ -132,7 +132,7 @@ test('strokes written quickly one after another are each written whole', async (
   });
 });
 
-test('a second finger ends a finger\'s stroke with what it drew, and draws nothing itself', async () => {
+test('a second finger turns a finger\'s stroke into a gesture: neither finger draws, the stroke after it is taken', async () => {
   await withPage(async ({ server, page }) => {
     const input = await devices(page);
     const before = await strokeCount(page);
@@ -144,14 +144,17 @@ test('a second finger ends a finger\'s stroke with what it drew, and draws nothi
     await input.touch('touchMove', [[230, 310], [440, 540]]);
     await input.touch('touchEnd');
     await strokesPast(page, before + 1);
+    // The pinch zoomed: back to 100% (picture pixels are points) at the top.
+    await setZoom(page, 1);
+    await page.evaluate(() => document.getElementById('viewport').scrollTo({ top: 0, left: 0, behavior: 'instant' }));
     await dragPen(page, row(60, 300, 400));
     assert.equal(await page.textContent('#message'), '', 'no error was shown');
     await saveInPage(page);
 
     const paths = inkPaths(server.files[0], 1, H);
-    assertWhole(paths, 330, 60, 250, 'the finger\'s stroke');
+    assert.equal(along(paths, 330).length, 0, 'the finger\'s stroke a pinch began with is not written');
     assertWhole(paths, 400, 60, 300, 'the pen stroke after the pinch');
-    assert.equal(paths.length, 2, `two strokes were drawn, ${paths.length} written`);
+    assert.equal(paths.length, 1, `one stroke is written, got ${paths.length}`);
   });
 });
 

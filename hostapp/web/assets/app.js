@@ -569,36 +569,44 @@ for (const type of ['pointerup', 'pointercancel']) document.addEventListener(typ
 // could not capture) ends it too.
 for (const type of ['pointerup', 'pointercancel']) {
   document.addEventListener(type, (e) => {
-    if (stroke && stroke.pointerId === e.pointerId) strokeOver();
+    if (stroke && stroke.pointerId === e.pointerId) strokeOver(false);
   });
 }
 
 // The stroke's pointer is up: the host gets all of it, and the whole stroke
-// stays on the overlay until the host's picture of it comes.
-function strokeOver() {
+// stays on the overlay until the host's picture of it comes. A finger's
+// stroke that turned into a gesture (dropped) is never written.
+function strokeOver(dropped) {
   const s = stroke;
   stroke = null;
-  endStroke(s);
+  if (dropped) dropStroke(s);
+  else endStroke(s);
   clearAhead(s.rec);
   drawOverlay(s.rec);
 }
 
+// Pen, mouse and fingers: a pen or the mouse always uses the current tool.
+// A finger does too while fingers draw (touchModel); otherwise it is left to
+// the browser, which scrolls. While a pen or the mouse is down every touch
+// is the hand resting on the screen, and is ignored.
 function attachPointer(rec) {
   const el = rec.overlay;
   el.addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'touch') touches.add(e.pointerId);
+    notePointer(e);
     if (!state || state.modal || e.button === 2) return;
-    if (stroke && stroke.pointerId !== e.pointerId) {
-      // A second pointer while a stroke is drawn. While a pen or the mouse
-      // is down, a touch is the hand resting on the screen: not ink. A second
-      // finger (a pinch) or a pen after a finger ends the stroke with what
-      // was drawn.
+    // (A pointer pressed again whose lift the page missed ends its stroke.)
+    if (stroke && stroke.pointerId === e.pointerId) strokeOver(false);
+    if (stroke) {
       e.preventDefault();
       if (e.pointerType === 'touch' && stroke.pointerType !== 'touch') return;
-      strokeOver();
+      // A second finger turns a finger's stroke into a gesture; a pen after
+      // a finger finds that the finger was a resting hand. The finger's
+      // stroke goes unwritten; the mouse's stroke ends with what it drew.
+      strokeOver(stroke.pointerType === 'touch');
       if (e.pointerType === 'touch') return;
     }
-    if (e.pointerType === 'touch' && touches.size > 1) return;
+    if (e.pointerType === 'touch' && (touches.size > 1 || !fingersDraw())) return;
     try {
       el.setPointerCapture(e.pointerId);
     } catch (err) { /* a pointer the browser does not track (synthetic events) */ }
@@ -609,14 +617,14 @@ function attachPointer(rec) {
       rec.live.push(stroke);
       drawLive(rec.overlay.getContext('2d'), stroke, 0);
     } else {
-      drag = { rec, pointerId: e.pointerId, x0: p[0], y0: p[1], x1: p[0], y1: p[1] };
+      drag = { rec, pointerId: e.pointerId, pointerType: e.pointerType, x0: p[0], y0: p[1], x1: p[0], y1: p[1] };
     }
   });
   el.addEventListener('pointermove', (e) => {
     if (stroke && stroke.rec === rec && stroke.pointerId === e.pointerId) {
       if (e.buttons === 0 && e.pointerType !== 'touch') {
         // Its button came up where the page did not see it.
-        strokeOver();
+        strokeOver(false);
         return;
       }
       // Every point the pointer passed through since the last event goes
@@ -645,7 +653,7 @@ function attachPointer(rec) {
       const last = stroke.points[stroke.points.length - 1];
       if (e.type === 'pointerup' && (p[0] !== last[0] || p[1] !== last[1])) addPoint(stroke, p);
       performance.mark('stroke-up', { startTime: e.timeStamp, detail: stroke.id });
-      strokeOver();
+      strokeOver(false);
     } else if (drag && drag.rec === rec && drag.pointerId === e.pointerId) {
       const d = drag;
       drag = null;
@@ -851,6 +859,7 @@ function firstState() {
 
 initBar();
 initPageView();
+initTouch();
 initFind();
 initThumbs();
 initKeys();

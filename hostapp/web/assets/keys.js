@@ -24,6 +24,7 @@ const shortcutList = [
   ['0', 'Fit the page\'s width'],
   ['Ctrl+0', 'Fit the whole page'],
   ['Ctrl+wheel, pinch', 'Zoom around the pointer'],
+  ['One finger', 'Draws until a pen is used, then scrolls ("Draw with finger" in the menu)'],
   ['Page Up / Page Down', 'A screen up / down'],
   ['Home / End', 'First / last page'],
   ['1 – 5', 'Black, red, blue, green, white pen'],

@@ -13,6 +13,10 @@
 // that rests still says now and then that its stroke is alive (the host ends
 // a stroke it hears nothing of for a while); when the page goes (a reload, a
 // closed tab), what the host has not taken goes as beacons, the pen-up last.
+//
+// A finger's stroke goes to the host only once the finger lifts: until then
+// a second finger can turn it into a gesture, and it is dropped without
+// anything of it written.
 'use strict';
 
 const kBatchPoints = 1000;
@@ -27,6 +31,7 @@ function newStroke(rec, e, p, eraser) {
     id: ++strokeCount, rec, pointerId: e.pointerId, pointerType: e.pointerType, end: eraser ? 'eraser' : 'tip',
     ink: eraser ? null : state.model.ink, points: [p], queue: [p], outbox: [], nextN: 0, ended: false, upCut: false,
     retrying: false, tries: 0, wait: 0, done: false, held: false, failed: false, lastSent: performance.now(),
+    waitsForLift: e.pointerType === 'touch',
   };
   s.key = `${penClient}-${s.id}`;
   s.beat = setInterval(() => beat(s), kBeatMs);
@@ -47,8 +52,18 @@ function endStroke(s) {
   pump(s);
 }
 
+// A finger's stroke that became a gesture: the host has heard nothing of it.
+function dropStroke(s) {
+  if (!s.waitsForLift || s.ended) return endStroke(s);
+  s.ended = true;
+  s.failed = true;
+  s.queue = [];
+  clearInterval(s.beat);
+  finishStroke(s, false);
+}
+
 function beat(s) {
-  if (s.ended || s.outbox.length || performance.now() - s.lastSent < kBeatMs / 2) return;
+  if (s.ended || s.waitsForLift || s.outbox.length || performance.now() - s.lastSent < kBeatMs / 2) return;
   s.outbox.push({ n: s.nextN++, phase: 'move', body: '' });
   pump(s);
 }
@@ -69,7 +84,7 @@ function cut(s) {
 }
 
 function pump(s) {
-  if (s.failed) return;
+  if (s.failed || (s.waitsForLift && !s.ended)) return;
   if (s.ended || !s.outbox.some((b) => b.inFlight)) cut(s);
   const together = s.ended && !s.retrying;
   for (const b of s.outbox) {
