@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "hostapp/core/json.h"
+#include "hostapp/pdf/model.h"
 #include "hostapp/tables/impl.h"
 #include "sdk/except.h"
 
@@ -90,6 +91,7 @@ std::string Base64(const std::string& bytes) {
 }
 
 Reply GuardHostErrors(const std::function<Reply()>& body) {
+    hostapp::pdf::SetErrorDetail({});
     try {
         return body();
     } catch (const HttpError&) {
@@ -97,7 +99,9 @@ Reply GuardHostErrors(const std::function<Reply()>& body) {
     } catch (const sdk::HostError& e) {
         char text[256];
         const int status = e.code == avErrNoView || e.code == pdErrBadPageNumber ? 404 : 422;
-        throw HttpError{status, hostimpl::ASGetErrorString(e.code, text, sizeof text)};
+        // The host's own words where it has them (a refused save names the file and why).
+        const std::string& detail = hostapp::pdf::ErrorDetail();
+        throw HttpError{status, !detail.empty() ? detail : hostimpl::ASGetErrorString(e.code, text, sizeof text)};
     } catch (const std::exception& e) {
         throw HttpError{500, e.what()};
     }

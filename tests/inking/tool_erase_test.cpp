@@ -3,8 +3,6 @@
 // the pieces, as qpdf reads them and poppler draws them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "page_image.h"
@@ -38,42 +36,11 @@ TEST(PenTurnedOver, EraserEndSplitsTheStrokeItCrosses) {
     EXPECT_EQ(annots.out.find("annot 1 "), std::string::npos) << "no second annotation\n" << annots.out;
 }
 
-// An Ink annotation as qpdf reads it from a saved file.
-struct SavedInk {
-    std::vector<double> rect, bbox;   // bbox empty without an appearance
-    std::vector<std::vector<double>> paths;   // x y x y ... each
-};
-
-std::vector<double> Numbers(const std::string& text) {
-    std::vector<double> out;
-    std::istringstream in(text);
-    for (double v = 0; in >> v;) out.push_back(v);
-    return out;
-}
-
-std::vector<std::string> Fields(const std::string& line, char separator) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string part; std::getline(in, part, separator);) out.push_back(part);
-    if (!line.empty() && line.back() == separator) out.emplace_back();
-    return out;
-}
-
-// Every Ink annotation of page 1; a read-back that fails fails the test.
-std::vector<SavedInk> InkOnFirstPage(const std::filesystem::path& pdf) {
-    const std::string script = std::string(SCRIBOVA_SOURCE_DIR) + "/tests/inking/ink_paths.py";
-    const HostRun run = RunCommand({"/usr/bin/python3", script, pdf.string()});
-    EXPECT_EQ(run.exitCode, 0) << "reading " << pdf << " back failed: " << run.err;
-    std::vector<SavedInk> out;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        const std::vector<std::string> f = Fields(line, '|');
-        if (f.size() != 5 || f[0] != "ink" || f[1] != "1") continue;
-        SavedInk ink{Numbers(f[2]), f[3] == "none" ? std::vector<double>{} : Numbers(f[3]), {}};
-        if (!f[4].empty())
-            for (const std::string& path : Fields(f[4], ';')) ink.paths.push_back(Numbers(path));
-        out.push_back(std::move(ink));
-    }
+// The Ink annotations of page 1.
+std::vector<QpdfInk> InkOnFirstPage(const std::filesystem::path& pdf) {
+    std::vector<QpdfInk> out;
+    for (QpdfInk& ink : InkReadByQpdf(pdf))
+        if (ink.page == 1) out.push_back(std::move(ink));
     return out;
 }
 
@@ -114,9 +81,9 @@ TEST(EraserInTheHost, CutsSparseStrokesWithSparseTrailsAndKeepsEveryPiece) {
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         ASSERT_TRUE(QpdfCheckPasses(out));
 
-        const std::vector<SavedInk> inks = InkOnFirstPage(out);
+        const std::vector<QpdfInk> inks = InkOnFirstPage(out);
         ASSERT_EQ(inks.size(), 1u);
-        const SavedInk& ink = inks[0];
+        const QpdfInk& ink = inks[0];
         // One piece either side of every cut; no path is empty or a lone point.
         ASSERT_EQ(ink.paths.size(), c.cuts.size() + 1);
         for (const std::vector<double>& path : ink.paths) EXPECT_GE(path.size(), 4u);
@@ -153,7 +120,7 @@ TEST(EraserInTheHost, AStrokeErasedWholeTakesItsAnnotationWithIt) {
     const HostRun run = RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     ASSERT_TRUE(QpdfCheckPasses(out));
-    const std::vector<SavedInk> inks = InkOnFirstPage(out);
+    const std::vector<QpdfInk> inks = InkOnFirstPage(out);
     ASSERT_EQ(inks.size(), 1u) << "only the stroke the eraser did not reach";
     ASSERT_EQ(inks[0].paths.size(), 1u);
     EXPECT_EQ(inks[0].paths[0].size(), 4u);
