@@ -383,6 +383,7 @@ TEST(SaveSafety, ASettingsFileThatCannotBeWrittenStaysAndIsReported) {
         SCOPED_TRACE(c.name);
         if (std::string(c.name) == "disk full") fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
         const HostRun run = RunScript(dir, "quit\n", c.launcher);
+        EXPECT_NE(run.exitCode, 0) << "a run that could not keep its settings did not succeed";
         EXPECT_NE(run.err.find("cannot save " + settings.string()), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(ReadFile(settings), before);
