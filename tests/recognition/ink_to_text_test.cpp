@@ -12,9 +12,11 @@
 
 #include "hostapp/text/edit_distance.h"
 #include "page_image.h"
+#include "pdf_bytes.h"
 #include "recognition_support.h"
 
 using namespace scribova::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -432,6 +434,51 @@ TEST(InkToTextForms, MaxLenReadOnlyAndUtf16Names) {
             continue;
         }
         EXPECT_EQ(FieldValue(saved, c.field), c.value) << c.name;
+    }
+}
+
+// Fields are found by their names as text, whatever encoding the file keeps
+// them in: plain ASCII, PDFDocEncoding (an accented letter is one byte), and
+// UTF-16 with its byte-order mark, each the whole name or a parent's part.
+TEST(InkToTextForms, FieldsAreFoundByTheirDecodedNames) {
+    const std::string widget = "/Type/Annot/Subtype/Widget/FT/Tx/F 4/P 3 0 R/DA(/Helv 12 Tf 0 g)";
+    const std::string pdf = MakePdf({
+        "<</Type/Catalog/Pages 2 0 R/AcroForm 5 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Annots[6 0 R 7 0 R 8 0 R 11 0 R]>>",
+        StreamObject(""),
+        "<</Fields[6 0 R 7 0 R 8 0 R 10 0 R]/DA(/Helv 12 Tf 0 g)/DR<</Font<</Helv 9 0 R>>>>>>",
+        "<<" + widget + "/T(Name)/Rect[150 650 450 680]>>",
+        "<<" + widget + "/T(Pr\351nom)/Rect[150 550 450 580]>>",
+        "<<" + widget + "/T<FEFF0047007200F600DF0065>/Rect[150 450 450 480]>>",
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+        "<</FT/Tx/T(Soci\351t\351)/Kids[11 0 R]>>",
+        "<</Type/Annot/Subtype/Widget/F 4/P 3 0 R/DA(/Helv 12 Tf 0 g)/Parent 10 0 R/T(ville)/Rect[150 350 450 380]>>",
+    });
+    const struct {
+        const char* name;
+        double y;                 // baseline of the writing, inside the field
+        const char* field;        // the field's full name, as PyMuPDF decodes it
+    } cases[] = {
+        {"ascii", 658, "Name"},
+        {"PDFDocEncoding", 558, "Pr\xC3\xA9nom"},
+        {"UTF-16", 458, "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"PDFDocEncoding parent", 358, "ville"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteFile(dir / "form.pdf", pdf);
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.fixture = (dir / "form.pdf").string();
+        s.setup = {"setting TextCase 0"};
+        s.lines = {{"Hello", 170, c.y, 20}};
+        const HostRun run = RunScript(dir, s.Build(saved));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_TRUE(QpdfCheckPasses(saved));
+        EXPECT_TRUE(Readback(saved, "annot").empty()) << "the text went to an annotation instead\n" << run.out;
+        EXPECT_EQ(FieldValue(saved, c.field), "Hello");
     }
 }
 
