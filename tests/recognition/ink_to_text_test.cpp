@@ -34,6 +34,18 @@ std::vector<std::vector<std::string>> OnPage(const std::vector<std::vector<std::
     return out;
 }
 
+// Whether the content streams of a page (from 1) draw any text, as qpdf
+// writes them out.
+bool PageContentHasText(const std::filesystem::path& file, int page) {
+    const std::string qdf = Capture({"qpdf", "--qdf", "--object-streams=disable", file.string(), "-"});
+    const std::string label = "%% Contents for page " + std::to_string(page) + "\n";
+    for (size_t at = qdf.find(label); at != std::string::npos; at = qdf.find(label, at + 1)) {
+        const size_t end = qdf.find("endstream", at);
+        if (qdf.substr(at, end - at).find("BT") != std::string::npos) return true;
+    }
+    return false;
+}
+
 std::vector<double> NumbersIn(const std::string& text) {
     std::vector<double> out;
     std::string cleaned = text;
@@ -91,6 +103,7 @@ TEST(InkToText, KeepsTheInkWhenAskedTo) {
     ASSERT_EQ(RunScript(dir, s.Build(saved)).exitCode, 0);
     EXPECT_FALSE(Readback(saved, "annot").empty());
     EXPECT_EQ(PopplerText(saved, 1), "Hello");   // the initial case is title case
+    EXPECT_TRUE(PageContentHasText(saved, 1));    // in the page itself
 }
 
 // ---- Output modes ---------------------------------------------------------------------
@@ -119,7 +132,9 @@ TEST_P(OutputModes, EachModeMakesItsOwnKindOfText) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(QpdfCheckPasses(saved));
     const auto annots = Readback(saved, "annot");
-    EXPECT_TRUE(OnPage(Readback(saved, "span"), 1).empty() || c.mode != 4);
+    // None of these modes writes into the page itself (readers show the
+    // annotations' text with the page's, so the content is looked at).
+    EXPECT_FALSE(PageContentHasText(saved, 1)) << run.out;
     if (std::string(c.subtype).empty()) {
         // "Do Not Convert": the ink is untouched and nothing is made.
         ASSERT_FALSE(annots.empty());
