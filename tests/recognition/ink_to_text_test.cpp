@@ -532,6 +532,40 @@ TEST(Ink2TextCommand, ConvertsInkInAFileAndSkipsInkOfOtherPrograms) {
     EXPECT_NE(run.out.find("0 text(s) placed"), std::string::npos) << run.out;
 }
 
+// An encrypted file opens with --password, as with every other file
+// command; the command says which file it wrote, in place or with -o.
+TEST(Ink2TextCommand, OpensEncryptedFilesAndSaysWhichFileItWrote) {
+    ScratchDir dir;
+    const auto locked = dir / "locked.pdf";
+    fs::copy_file(FixturePath("a-text-pass-peanuts.pdf"), locked);
+    const std::string script = "open " + locked.string() + " password=peanuts\npress TOVR:VellumixBlackInk\n"
+                               "write \"hello\" at 100,400 size 24 hand print\nsave\n";
+    ASSERT_EQ(RunScript(dir, script).exitCode, 0);
+    const std::string inked = ReadFile(locked);
+
+    HostRun run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", locked.string()});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("password"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(locked), inked);
+
+    const auto copy = dir / "copy.pdf";
+    run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", locked.string(), "--password", "peanuts", "-o",
+                   copy.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("1 text(s) placed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ink2text: saved " + copy.string() + "\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(QpdfCheckPasses(copy, "peanuts"));
+
+    run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", locked.string(), "--password", "peanuts"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("ink2text: saved " + locked.string() + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(ReadFile(locked), inked);
+    EXPECT_TRUE(QpdfCheckPasses(locked, "peanuts"));
+    // Still encrypted with the same password, and still its two pages.
+    EXPECT_NE(RunCommand({"qpdf", "--show-npages", locked.string()}).exitCode, 0);
+    EXPECT_EQ(Capture({"qpdf", "--password=peanuts", "--show-npages", locked.string()}), "2\n");
+}
+
 TEST(Ink2TextCommand, RejectsBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {"ink2text"}, {"ink2text", "a.pdf", "--pages"}, {"ink2text", "a.pdf", "--pages", "3-2"},
