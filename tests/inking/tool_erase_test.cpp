@@ -13,6 +13,10 @@ using namespace scribova::test;
 
 namespace {
 
+HostRun RunEraseScript(const ScratchDir& dir, const std::string& script) {
+    return RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+}
+
 TEST(PenTurnedOver, EraserEndSplitsTheStrokeItCrosses) {
     ScratchDir dir;
     const auto out = dir / "out.pdf";
@@ -22,7 +26,7 @@ TEST(PenTurnedOver, EraserEndSplitsTheStrokeItCrosses) {
                                "erase 300,175 300,145\n"
                                "ink\n"
                                "save " + out.string() + "\n";
-    const HostRun run = RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+    const HostRun run = RunEraseScript(dir, script);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     // The eraser's live line is gone once the trail is applied.
     EXPECT_NE(run.out.find("live 0"), std::string::npos) << run.out;
@@ -77,7 +81,7 @@ TEST(EraserInTheHost, CutsSparseStrokesWithSparseTrailsAndKeepsEveryPiece) {
                              (c.stroke.empty() ? dense : c.stroke) + "\n";
         for (const std::string& e : c.erases) script += "erase window " + e + "\n";
         script += "save " + out.string() + "\n";
-        const HostRun run = RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+        const HostRun run = RunEraseScript(dir, script);
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         ASSERT_TRUE(QpdfCheckPasses(out));
 
@@ -117,7 +121,7 @@ TEST(EraserInTheHost, AStrokeErasedWholeTakesItsAnnotationWithIt) {
                                "stroke window 100,400 300,400\n"
                                "erase window 90,250 310,250\n"
                                "save " + out.string() + "\n";
-    const HostRun run = RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
+    const HostRun run = RunEraseScript(dir, script);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     ASSERT_TRUE(QpdfCheckPasses(out));
     const std::vector<QpdfInk> inks = InkOnFirstPage(out);
