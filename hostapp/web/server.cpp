@@ -17,7 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +26,7 @@
 #include "hostapp/core/application.h"
 #include "hostapp/core/atoms.h"
 #include "hostapp/core/json.h"
+#include "hostapp/core/scratch_folder.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/input/pen_feed.h"
 #include "hostapp/pdf/model.h"
@@ -33,8 +34,10 @@
 #include "hostapp/tables/impl.h"
 #include "hostapp/text/text_services.h"
 #include "hostapp/view/views.h"
+#include "hostapp/web/access.h"
 #include "hostapp/web/assets.h"
 #include "hostapp/web/dialogs.h"
+#include "hostapp/web/gated_server.h"
 #include "hostapp/web/hub.h"
 #include "hostapp/web/http_util.h"
 #include "hostapp/web/model_state.h"
@@ -55,7 +58,7 @@ constexpr size_t kMaxUpload = 256u << 20;       // a PDF sent through the file p
 constexpr size_t kMaxActionBody = 1u << 20;     // any other request
 constexpr size_t kMaxAttachedPictures = 2u << 20;   // page pictures sent along with a reply
 constexpr double kMaxPlainPixels = 256.0 * 1024;     // bytes of one picture sent as plain pixels
-constexpr const char* kCookie = "scribova_token";
+constexpr const char* kScratchPrefix = "scribova-serve-";
 
 // ---- Parameters ------------------------------------------------------------
 
@@ -78,41 +81,6 @@ Reply Picture(std::string png) {
     Reply reply{200, std::move(png), "image/png"};
     reply.changes = false;
     return reply;
-}
-
-// ---- Security -------------------------------------------------------------
-
-std::string RandomToken() {
-    std::random_device device;   // the system's random source
-    std::string token;
-    const char* hex = "0123456789abcdef";
-    for (int i = 0; i < 32; ++i) {
-        const unsigned byte = device() & 0xFF;
-        token += hex[byte >> 4];
-        token += hex[byte & 15];
-    }
-    return token;
-}
-
-bool SameSecret(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-std::string CookieToken(const httplib::Request& req) {
-    const std::string cookies = req.get_header_value("Cookie");
-    const std::string key = std::string(kCookie) + "=";
-    size_t at = 0;
-    while (at < cookies.size()) {
-        while (at < cookies.size() && (cookies[at] == ' ' || cookies[at] == ';')) ++at;
-        size_t end = cookies.find(';', at);
-        if (end == std::string::npos) end = cookies.size();
-        if (cookies.compare(at, key.size(), key) == 0) return cookies.substr(at + key.size(), end - at - key.size());
-        at = end;
-    }
-    return {};
 }
 
 // ---- Running the host's work -----------------------------------------------
@@ -193,6 +161,9 @@ public:
     // itself to load while its scripts load.
     void NoteFirstPictures();
     std::string FirstPictures();
+    // UI thread: removes the uploads no view shows any more (closed, or
+    // saved elsewhere).
+    void RemoveClosedUploads();
     // Any thread: a whole-page picture already rendered for the view and the
     // content last published, which needs no work of the UI thread.
     bool CachedPicture(const httplib::Request& req, std::string& png);
@@ -214,6 +185,7 @@ private:
     Stroke stroke_;
     fs::path uploads_;
     int uploadCount_ = 0;
+    std::map<fs::path, fs::path> uploadFolders_;   // an uploaded document's file: its folder
     std::map<int, std::string> bitmapPngs_;
     struct ShownView {
         double zoom;
@@ -515,7 +487,23 @@ Reply Frontend::Upload(const httplib::Request& req) {
         fs::remove_all(folder, ec);
         throw;
     }
+    uploadFolders_[path] = folder;
     return {};
+}
+
+void Frontend::RemoveClosedUploads() {
+    if (uploadFolders_.empty()) return;
+    std::set<fs::path> shown;
+    for (AVDoc v : view::DocViews()) shown.insert(hostapp::pdf::CheckDoc(view::CheckView(v).doc).path);
+    for (auto it = uploadFolders_.begin(); it != uploadFolders_.end();) {
+        if (shown.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        std::error_code ec;
+        fs::remove_all(it->second, ec);
+        it = uploadFolders_.erase(it);
+    }
 }
 
 void Frontend::Routes(httplib::Server& server) {
@@ -711,6 +699,8 @@ void ObserveProgress(Hub& hub) {
 
 // ---- Start and stop --------------------------------------------------------
 
+std::atomic<bool> gStopSent{false};   // the signal thread has stopped the server and the hub
+
 void LaunchBrowser(const std::string& url) {
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
@@ -736,31 +726,77 @@ std::string ContentPolicy(const std::string& nonce) {
            "; frame-ancestors 'none'";
 }
 
-void Guard(httplib::Server& server, const std::string& token, int port) {
+using Verdict = httplib::Server::HandlerResponse;
+
+Verdict Refuse(httplib::Response& res, int status, const std::string& why) {
+    res.status = status;
+    res.set_content(ErrorJson(why), "application/json");
+    return Verdict::Handled;
+}
+
+std::string Address(int port, const std::string& token) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
+}
+
+// Files sent from the browser: a PDF to open, a file for a dialog's chooser.
+bool IsUpload(const httplib::Request& req) { return req.path == "/api/open" || req.path == "/api/dialog-file"; }
+
+// The page loaded from the printed address. The browser gets the cookie
+// (the address's token is spent, and a new address printed for another
+// browser) and is sent on to the page without the token, which so stays
+// out of the address bar, the history and any Referer. A browser that has
+// the cookie already is sent on and spends nothing.
+Verdict SignIn(const httplib::Request& req, httplib::Response& res, Access& access, int port) {
+    if (req.method != "GET" || (req.path != "/" && req.path != "/index.html"))
+        return Refuse(res, 403, "the token is taken in the printed address only; the page then sends its cookie");
+    if (!access.SignedIn(req)) {
+        if (!access.Spend(req.get_param_value("token")))
+            return Refuse(res, 403,
+                          "this address was used already (it opens the page once) or is wrong: open the newest "
+                          "address that scribova-host serve printed");
+        res.set_header("Set-Cookie", access.CookieHeader());
+        std::printf("next address (opens the page in one more browser): %s\n", Address(port, access.AddressToken()).c_str());
+        std::fflush(stdout);
+    }
+    res.status = 303;
+    res.set_header("Location", "/");
+    return Verdict::Handled;
+}
+
+// A body is refused from its declared length before any of it is read;
+// one sent in chunks is cut off at the same limit as it is read.
+Verdict CheckBody(const httplib::Request& req, httplib::Response& res) {
+    const BodyFraming body = FramingOf(req);
+    if (body.malformed) return Refuse(res, 400, "the body's length is unclear (Content-Length, Transfer-Encoding)");
+    const size_t limit = IsUpload(req) ? kMaxUpload : kMaxActionBody;
+    if (body.length > limit)
+        return Refuse(res, 413, "request body too large (the limit is " + std::to_string(limit) + " bytes)");
+    GatedServer::LimitBody(limit);
+    return Verdict::Unhandled;
+}
+
+void Guard(GatedServer& server, Access& access, int port) {
     const std::string hosts[] = {"127.0.0.1:" + std::to_string(port), "localhost:" + std::to_string(port)};
-    server.set_pre_routing_handler([token, hosts](const httplib::Request& req, httplib::Response& res) {
-        auto refuse = [&](int status, const char* why) {
-            res.status = status;
-            res.set_content(ErrorJson(why), "application/json");
-            return httplib::Server::HandlerResponse::Handled;
-        };
+    server.set_pre_routing_handler([&access, hosts, port](const httplib::Request& req, httplib::Response& res) {
+        // A second Host header could name another server than the first.
+        if (req.get_header_value_count("Host") > 1) return Refuse(res, 400, "more than one Host header");
         const std::string host = req.get_header_value("Host");
-        if (host != hosts[0] && host != hosts[1]) return refuse(403, "wrong Host header");
+        if (host != hosts[0] && host != hosts[1]) return Refuse(res, 403, "wrong Host header");
         const std::string origin = req.get_header_value("Origin");
         if (!origin.empty() && origin != "http://" + hosts[0] && origin != "http://" + hosts[1])
-            return refuse(403, "requests from other sites are refused");
-        const bool inUrl = req.has_param("token") && SameSecret(req.get_param_value("token"), token);
-        if (!inUrl && !SameSecret(CookieToken(req), token)) return refuse(403, "missing or wrong token");
-        if (inUrl) res.set_header("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
-        const size_t limit = req.path == "/api/open" ? kMaxUpload : kMaxActionBody;
-        if (req.body.size() > limit) return refuse(413, "request body too large");
+            return Refuse(res, 403, "requests from other sites are refused");
+        if (req.has_param("token")) return SignIn(req, res, access, port);
+        if (!access.SignedIn(req))
+            return Refuse(res, 403, "missing or wrong token: open the address that scribova-host serve printed");
+        if (CheckBody(req, res) == Verdict::Handled) return Verdict::Handled;
         SendUncompressed(req);
-        return httplib::Server::HandlerResponse::Unhandled;
+        return Verdict::Unhandled;
     });
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Referrer-Policy", "no-referrer");
         // The page itself says which of its inline scripts and styles are its own (a nonce).
         if (!res.has_header("Content-Security-Policy"))
             res.set_header("Content-Security-Policy", ContentPolicy(""));
@@ -770,7 +806,12 @@ void Guard(httplib::Server& server, const std::string& token, int port) {
         res.set_content(ErrorJson("internal error"), "application/json");
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content(ErrorJson("status " + std::to_string(res.status)), "application/json");
+        if (GatedServer::BodyOverLimit()) {
+            res.status = 413;   // the library says 400 when reading the body fails
+            res.set_content(ErrorJson("request body too large"), "application/json");
+        } else if (res.body.empty()) {
+            res.set_content(ErrorJson("status " + std::to_string(res.status)), "application/json");
+        }
     });
 }
 
@@ -822,7 +863,7 @@ void ServeAssets(httplib::Server& server, std::function<std::string(const std::s
         res.set_content(std::string(a->body), std::string(a->contentType).c_str());
     };
     auto page = [index](const httplib::Request&, httplib::Response& res) {
-        const std::string nonce = RandomToken().substr(0, 32);
+        const std::string nonce = RandomHex(16);
         res.set_header("Content-Security-Policy", ContentPolicy(nonce));
         res.set_content(index(nonce), "text/html; charset=utf-8");
     };
@@ -830,12 +871,6 @@ void ServeAssets(httplib::Server& server, std::function<std::string(const std::s
     server.Get("/index.html", page);
     server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get(R"(/[a-z_]+\.(html|js|css|svg))", asset);
-}
-
-fs::path MakeScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "scribova-serve-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-    return pattern;
 }
 
 }  // namespace
@@ -851,9 +886,12 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Hub hub;
-    const fs::path scratch = MakeScratchFolder();
-    Frontend frontend(hub, scratch);
-    DialogFront dialogs(hub, scratch);
+    // Uploads, dialogs' files and downloads live in a folder of the server's
+    // own; those of servers that were killed go first.
+    hostapp::ScratchFolder::RemoveLeftovers(kScratchPrefix);
+    const hostapp::ScratchFolder scratch(kScratchPrefix);
+    Frontend frontend(hub, scratch.Path());
+    DialogFront dialogs(hub, scratch.Path());
     InstallPresenters(hub);
     ObserveProgress(hub);
     hostapp::StartApplication(host);
@@ -864,50 +902,42 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
             char text[256];
             std::fprintf(stderr, "scribova-host: %s: %s\n", file.string().c_str(),
                          hostimpl::ASGetErrorString(e.code, text, sizeof text));
-            std::error_code ec;
-            fs::remove_all(scratch, ec);
             return 1;
         }
     }
 
-    httplib::Server server;
-    // A thread per connection while it lives: long polls and keep-alive
-    // connections of several tabs hold theirs for seconds.
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    Access access(options.token);
+    // Requests that carry the cookie (or the address's token) are served
+    // first, by workers that the others cannot take.
+    GatedServer server([&access](std::string_view head) { return access.Carries(head); });
     server.set_payload_max_length(kMaxUpload);
-    server.set_keep_alive_max_count(1000);
-    // Small replies on kept-alive connections must not wait for the browser's
-    // delayed acknowledgement (Nagle): that costs tens of milliseconds each.
-    server.set_tcp_nodelay(true);
-    const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1") :
-                     (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    const int port = server.Bind(options.port);
     if (port <= 0) {
         std::fprintf(stderr, "scribova-host: cannot listen on 127.0.0.1:%d\n", options.port);
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
         return 1;
     }
-    const std::string token = options.token.empty() ? RandomToken() : options.token;
-    Guard(server, token, port);
+    Guard(server, access, port);
     ServeAssets(server, [&hub, &frontend](const std::string& nonce) {
         return IndexPage(hub.State(), frontend.FirstPictures(), nonce);
     });
     frontend.Routes(server);
     dialogs.Routes(server);
 
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
+    const std::string url = Address(port, access.AddressToken());
     std::printf("serving on %s\n", url.c_str());
     std::fflush(stdout);
     if (options.open) LaunchBrowser(url);
 
-    std::thread http([&server] { server.listen_after_bind(); });
+    std::thread http([&server] { server.Run(); });
     std::thread signals([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         std::fprintf(stderr, "scribova-host: stopping (unsaved changes are discarded)\n");
         hostapp::text::RequestCancel();
-        hub.Stop();
-        server.stop();
+        server.Stop();
+        hub.Stop();   // ends the UI loop
+        gStopSent = true;
+        gStopSent.notify_all();
         sigwait(&stopSignals, &signal);
         std::_Exit(130);
     });
@@ -916,19 +946,20 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     hub.RunUiLoop(
         [&frontend, &dialogs] {
             dialogs.OfferDownloads();
+            frontend.RemoveClosedUploads();
             Published published = frontend.Model().Publish();
             frontend.NoteFirstPictures();
             return published;
         },
         [&frontend] { frontend.RenderShownPages(); });
     gAsking = false;
-    server.stop();
+    // The signal thread lives on (for a second signal): it must be done with
+    // the hub and the server before they go.
+    gStopSent.wait(false);
     http.join();
     signals.detach();   // waits for a second signal until the process ends
     hostapp::text::SetProgressObserver(nullptr);
     hostapp::QuitApplication();
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Shared by the browser tests: runs the real host's "serve" on a copy of a
 // PDF in a scratch folder, and Debian's chromium through playwright-core.
 import { spawn, execFileSync } from 'node:child_process';
+import http from 'node:http';
 import { mkdtempSync, copyFileSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -20,8 +21,30 @@ export function scratch() {
   return mkdtempSync(path.join(tmpdir(), 'scribova-web-'));
 }
 
-// Starts "scribova-host serve" on copies of the fixtures; resolves once it
-// printed its address.
+// Opens the printed address as a browser would: the server spends its
+// one-time token, gives the cookie and sends the browser on to the page.
+export function signIn(address) {
+  return new Promise((resolve, reject) => {
+    http.get(address, (res) => {
+      res.resume();
+      const cookie = String(res.headers['set-cookie'] ?? '').match(/scribova_token=([0-9a-f]+)/);
+      if (res.statusCode !== 303 || !cookie) reject(new Error(`signing in at ${address} gave ${res.statusCode}`));
+      else resolve(cookie[1]);
+    }).on('error', reject);
+  });
+}
+
+// The cookie a browser gets by opening the printed address, for a page of
+// a new browser context (each has cookies of its own).
+export function sessionCookie(server) {
+  return { name: 'scribova_token', value: server.token, url: server.origin, httpOnly: true, sameSite: 'Strict' };
+}
+
+// Starts "scribova-host serve" on copies of the fixtures, with its scratch
+// folders in dir (TMPDIR); resolves once it printed its address and the
+// harness signed in with it: token is the secret the cookie carries, url
+// the spent address. addresses() gives every address printed so far, the
+// newest (unspent) last.
 export async function startServer(files, dir = scratch()) {
   const copies = files.map((f) => {
     const to = path.join(dir, path.basename(f));
@@ -30,12 +53,12 @@ export async function startServer(files, dir = scratch()) {
   });
   mkdirSync(path.join(dir, 'data'), { recursive: true });
   const child = spawn(host, ['--data-dir', path.join(dir, 'data'), 'serve', ...copies, '--port', '0'], {
-    cwd: dir, stdio: ['ignore', 'pipe', 'pipe'],
+    cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, TMPDIR: dir },
   });
   let stderr = '';
+  let out = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const url = await new Promise((resolve, reject) => {
-    let out = '';
     child.stdout.on('data', (d) => {
       out += d;
       const m = out.match(/serving on (http:\/\/\S+)/);
@@ -44,6 +67,10 @@ export async function startServer(files, dir = scratch()) {
     child.on('exit', (code) => reject(new Error(`serve exited ${code}: ${stderr}`)));
   });
   const u = new URL(url);
+  const addresses = () => [...out.matchAll(/(http:\/\/127\.0\.0\.1:\d+\/\?token=\w+)/g)].map((m) => m[1]);
+  const token = await signIn(url);
+  // The server prints the next address as it answers: wait for it.
+  while (addresses().length < 2 && child.exitCode === null) await new Promise((resolve) => setTimeout(resolve, 10));
   let stopping = false;
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => {
     // A host that dies under a test (a crash, a sanitizer stop) says why here,
@@ -52,8 +79,8 @@ export async function startServer(files, dir = scratch()) {
     resolve({ code, signal });
   }));
   return {
-    child, url, dir, files: copies, origin: u.origin, token: u.searchParams.get('token'), port: Number(u.port),
-    stderr: () => stderr, exited,
+    child, url, dir, files: copies, origin: u.origin, token, port: Number(u.port),
+    stderr: () => stderr, exited, addresses,
     async stop() {
       stopping = true;
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGINT');

@@ -2,11 +2,13 @@
 // drag the mouse, a pen (through the CDP, as a tablet would) and the pen's
 // eraser end, in page-picture pixels (points at 100%, y down).
 import { execFileSync } from 'node:child_process';
+import { sessionCookie } from './harness.mjs';
 
 export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }) {
   const page = await browser.newPage({ viewport });
   page.on('pageerror', (e) => console.error('page error:', e.message));
-  await page.goto(server.url);
+  await page.context().addCookies([sessionCookie(server)]);
+  await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => Number(document.body.dataset.drawn ?? -1) >= 0);
   return page;
 }
