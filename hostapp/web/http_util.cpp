@@ -97,11 +97,11 @@ Reply GuardHostErrors(const std::function<Reply()>& body) {
     } catch (const HttpError&) {
         throw;
     } catch (const sdk::HostError& e) {
-        char text[256];
         const int status = e.code == avErrNoView || e.code == pdErrBadPageNumber ? 404 : 422;
-        // The host's own words where it has them (a refused save names the file and why).
-        const std::string& detail = hostapp::pdf::ErrorDetail();
-        throw HttpError{status, !detail.empty() ? detail : hostimpl::ASGetErrorString(e.code, text, sizeof text)};
+        // The host's own words where it has them (a failed save names the path and the reason).
+        if (!hostapp::pdf::ErrorDetail().empty()) throw HttpError{status, hostapp::pdf::ErrorDetail()};
+        char text[256];
+        throw HttpError{status, hostimpl::ASGetErrorString(e.code, text, sizeof text)};
     } catch (const std::exception& e) {
         throw HttpError{500, e.what()};
     }

@@ -14,9 +14,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -41,6 +43,8 @@
 #include "hostapp/web/hub.h"
 #include "hostapp/web/http_util.h"
 #include "hostapp/web/model_state.h"
+#include "hostapp/web/pen_strokes.h"
+#include "platform/win/help.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/resources.h"
 #include "platform/win/system.h"
@@ -58,6 +62,8 @@ constexpr size_t kMaxUpload = 256u << 20;       // a PDF sent through the file p
 constexpr size_t kMaxActionBody = 1u << 20;     // any other request
 constexpr size_t kMaxAttachedPictures = 2u << 20;   // page pictures sent along with a reply
 constexpr double kMaxPlainPixels = 256.0 * 1024;     // bytes of one picture sent as plain pixels
+constexpr size_t kMaxBatchPoints = 20000;            // points in one pen batch (the page sends at most 1000)
+constexpr size_t kMaxStrokeId = 64;                  // characters of a stroke's id
 constexpr const char* kScratchPrefix = "scribova-serve-";
 
 // ---- Parameters ------------------------------------------------------------
@@ -74,6 +80,13 @@ std::vector<std::pair<double, double>> ParsePoints(const std::string& text) {
                             ParseDouble(item.substr(comma + 1), "pts", -1e6, 1e6));
     }
     return points;
+}
+
+// The points of a pen batch: the parameter "pts", or else a plain-text body
+// (the page sends them so: a form's body is capped at 8 KB by the library).
+std::string PointsText(const httplib::Request& req) {
+    if (req.has_param("pts")) return req.get_param_value("pts");
+    return req.get_header_value("Content-Type").rfind("text/plain", 0) == 0 ? req.body : std::string();
 }
 
 // A picture changes nothing in the model: no state is published after it.
@@ -104,38 +117,33 @@ std::uint64_t KnownUi(const httplib::Request& req) {
 
 // ---- Pen input -------------------------------------------------------------
 
-struct Stroke {
-    bool down = false;
-    int doc = 0;
-    int page = 0;
-    hostapp::PenEnd end = hostapp::PenEnd::Tip;
-    win::POINT last{0, 0};
-};
-
 // The batches of a pen stroke come over several connections (the pen-up
 // does not wait for the reply to the move before it), so they may arrive out
 // of order: each waits here, on its HTTP thread, until the batches before it
-// are done. A batch whose forerunners never come goes on after a while (the
-// host then refuses what does not fit the stroke).
+// were taken. A batch whose forerunners never come goes on after a while
+// (the host then takes it as a piece of its own).
 class PenOrder {
 public:
-    // Waits until batches 0..n-1 of stroke are done.
+    // Waits until batches 0..n-1 of stroke are taken.
     void WaitTurn(const std::string& stroke, int n) {
         std::unique_lock lock(mutex_);
         turn_.wait_for(lock, std::chrono::seconds(2), [&] {
-            auto it = done_.find(stroke);
-            return n == 0 || (it != done_.end() && it->second >= n);
+            auto it = taken_.find(stroke);
+            return n == 0 || (it != taken_.end() && it->second >= n);
         });
     }
-    void Done(const std::string& stroke, int n, bool last) {
+    // Batch n of stroke was taken (a batch refused is sent again).
+    void Taken(const std::string& stroke, int n) {
         std::lock_guard lock(mutex_);
-        if (last) {
-            done_.erase(stroke);
-        } else {
-            if (done_.size() >= kStrokesKept && done_.count(stroke) == 0) done_.clear();   // strokes left unfinished
-            int& count = done_[stroke];
-            count = std::max(count, n + 1);
+        if (taken_.count(stroke) == 0) {
+            if (arrivals_.size() >= kStrokesKept) {
+                taken_.erase(arrivals_.front());
+                arrivals_.pop_front();
+            }
+            arrivals_.push_back(stroke);
         }
+        int& count = taken_[stroke];
+        count = std::max(count, n + 1);
         turn_.notify_all();
     }
 
@@ -143,16 +151,31 @@ private:
     static constexpr size_t kStrokesKept = 64;
     std::mutex mutex_;
     std::condition_variable turn_;
-    std::map<std::string, int> done_;   // by stroke: how many of its first batches are done
+    std::map<std::string, int> taken_;   // by stroke: how many of its first batches were taken
+    std::deque<std::string> arrivals_;   // the strokes of taken_, oldest first
 };
 
 class Frontend {
 public:
-    Frontend(Hub& hub, fs::path uploads) : hub_(hub), uploads_(std::move(uploads)) {}
+    Frontend(Hub& hub, fs::path uploads)
+        : hub_(hub),
+          strokes_([this](const StrokePlace& place, win::PenAction action, const std::vector<PagePoint>& points) {
+              return FeedPen(place, action, points);
+          }),
+          uploads_(std::move(uploads)) {}
 
     void Routes(httplib::Server& server);
     ModelState& Model() { return model_; }
-    void ResetStroke() { stroke_ = Stroke{}; }
+    // UI thread: the model as published, with the pen strokes held.
+    Published Publish();
+    // UI thread: ends the strokes in progress (the server stops), or those
+    // nothing was heard of for a while; true when ink was written.
+    bool EndStrokes() { return strokes_.EndAll(); }
+    bool EndStaleStrokes() { return strokes_.EndStale(PenStrokes::Clock::now()); }
+    // Any thread: when the stroke in progress times out.
+    PenStrokes::Clock::time_point StrokeDeadline() const { return strokes_.NextDeadline(); }
+    // UI thread (the help presenter): the help page the browser is to open.
+    bool OfferHelp(const fs::path& file);
     // UI thread: renders the pictures of the pages the active view shows
     // that are not rendered yet, so that they are ready when asked for.
     void RenderShownPages();
@@ -171,7 +194,9 @@ public:
 private:
     AVDoc ActiveView(int id);
     hostapp::PenTarget Target(AVDoc view, int page, win::POINT& origin);
+    bool FeedPen(const StrokePlace& place, win::PenAction action, const std::vector<PagePoint>& points);
     Reply Pen(const httplib::Request& req);
+    Reply HelpReply();
     Reply Select(const httplib::Request& req);
     Reply ChangeView(const httplib::Request& req);
     Reply PagePicture(const httplib::Request& req);
@@ -182,7 +207,8 @@ private:
 
     Hub& hub_;
     ModelState model_;
-    Stroke stroke_;
+    PenStrokes strokes_;
+    win::POINT lastFed_{0, 0};   // the last point fed of the live stroke, in window pixels
     fs::path uploads_;
     int uploadCount_ = 0;
     std::map<fs::path, fs::path> uploadFolders_;   // an uploaded document's file: its folder
@@ -196,6 +222,9 @@ private:
     std::string firstPictures_;
     std::map<int, ShownView> shownViews_;   // by document id, as last published
     PenOrder penOrder_;
+    std::mutex helpMutex_;
+    fs::path help_;              // the help page last asked for
+    bool helpAsked_ = false;     // UI thread: during the task that asked
 };
 
 // The view with this id, made the active one (what the user acts on).
@@ -222,67 +251,83 @@ hostapp::PenTarget Frontend::Target(AVDoc v, int page, win::POINT& origin) {
     return target;
 }
 
-Reply Frontend::Pen(const httplib::Request& req) {
-    const std::string phase = Param(req, "phase");
-    if (phase != "down" && phase != "move" && phase != "up") throw HttpError{400, "phase is down, move or up"};
-    const int id = IntParam(req, "doc", 1, 1 << 30);
-    const int page = IntParam(req, "page", 0, 1 << 30);
-    const std::string endName = req.has_param("end") ? req.get_param_value("end") : "tip";
-    if (endName != "tip" && endName != "eraser") throw HttpError{400, "end is tip or eraser"};
-    const auto points = ParsePoints(req.has_param("pts") ? req.get_param_value("pts") : "");
-    if (phase == "down" && points.empty()) throw HttpError{400, "a stroke starts at a point"};
-    if (phase == "down" && stroke_.down) throw HttpError{409, "another stroke is in progress"};
-    if (phase != "down" && (!stroke_.down || stroke_.doc != id || stroke_.page != page))
-        throw HttpError{409, "no stroke is in progress there"};
-
-    AVDoc v;
-    try {
-        v = ActiveView(id);
-    } catch (const HttpError&) {
-        if (stroke_.doc == id) ResetStroke();
-        throw;
-    }
+bool Frontend::FeedPen(const StrokePlace& place, win::PenAction action, const std::vector<PagePoint>& points) {
+    AVDoc v = ActiveView(place.doc);
     win::POINT origin{};
-    const hostapp::PenTarget target = Target(v, page, origin);
+    const hostapp::PenTarget target = Target(v, place.page, origin);
     const AVPageViewRec_& pv = view::CheckPageView(target.pageView);
-    auto toWindow = [&](const std::pair<double, double>& p) {
+    auto toWindow = [&](const PagePoint& p) {
         // Points past the page view's edge (the pointer is captured) stay on its edge.
-        const long x = std::clamp<long>(origin.x + std::lround(p.first), 0, pv.width - 1);
-        const long y = std::clamp<long>(origin.y + std::lround(p.second), 0, pv.height - 1);
+        const long x = std::clamp<long>(origin.x + std::lround(p.x), 0, pv.width - 1);
+        const long y = std::clamp<long>(origin.y + std::lround(p.y), 0, pv.height - 1);
         return win::POINT{static_cast<win::LONG>(x), static_cast<win::LONG>(y)};
     };
-    size_t i = 0;
-    if (phase == "down") {
-        const hostapp::PenEnd end = endName == "eraser" ? hostapp::PenEnd::Eraser : hostapp::PenEnd::Tip;
-        const win::POINT first = toWindow(points[0]);
-        if (hostapp::FeedPenEvent(target, win::PenAction::Down, first, end) == hostapp::FeedResult::NoCollector)
-            throw HttpError{409, "nothing takes pen input on the page view (select a pen first)"};
-        stroke_ = Stroke{true, id, page, end, first};
-        i = 1;
+    switch (action) {
+        case win::PenAction::Down:
+            lastFed_ = toWindow(points.front());
+            return hostapp::FeedPenEvent(target, action, lastFed_, place.end) != hostapp::FeedResult::NoCollector;
+        case win::PenAction::Move:
+            for (const PagePoint& point : points) {
+                const win::POINT p = toWindow(point);
+                if (p.x == lastFed_.x && p.y == lastFed_.y) continue;
+                lastFed_ = p;
+                hostapp::FeedPenEvent(target, action, p, place.end);
+            }
+            return true;
+        case win::PenAction::Up: hostapp::FeedPenEvent(target, action, lastFed_, place.end); return true;
     }
-    for (; i < points.size(); ++i) {
-        const win::POINT p = toWindow(points[i]);
-        if (p.x == stroke_.last.x && p.y == stroke_.last.y) continue;
-        stroke_.last = p;
-        hostapp::FeedPenEvent(target, win::PenAction::Move, p, stroke_.end);
+    return true;
+}
+
+PenBatch ReadPenBatch(const httplib::Request& req) {
+    PenBatch batch;
+    const std::string phase = Param(req, "phase");
+    if (phase != "down" && phase != "move" && phase != "up") throw HttpError{400, "phase is down, move or up"};
+    batch.phase = phase == "down" ? PenPhase::Down : phase == "move" ? PenPhase::Move : PenPhase::Up;
+    batch.place.doc = IntParam(req, "doc", 1, 1 << 30);
+    batch.place.page = IntParam(req, "page", 0, 1 << 30);
+    const std::string end = req.has_param("end") ? req.get_param_value("end") : "tip";
+    if (end != "tip" && end != "eraser") throw HttpError{400, "end is tip or eraser"};
+    batch.place.end = end == "eraser" ? hostapp::PenEnd::Eraser : hostapp::PenEnd::Tip;
+    if (req.has_param("stroke")) batch.stroke = req.get_param_value("stroke");
+    if (batch.stroke.size() > kMaxStrokeId) throw HttpError{400, "a stroke id has at most 64 characters"};
+    if (req.has_param("n")) batch.n = IntParam(req, "n", 0, 1 << 30);
+    const auto points = ParsePoints(PointsText(req));
+    if (points.size() > kMaxBatchPoints)
+        throw HttpError{413, "a batch holds at most " + std::to_string(kMaxBatchPoints) +
+                                 " points: send the rest in the batches after it"};
+    for (const auto& [x, y] : points) batch.points.push_back({x, y});
+    if (batch.phase == PenPhase::Down && batch.points.empty()) throw HttpError{400, "a stroke starts at a point"};
+    return batch;
+}
+
+Reply Frontend::Pen(const httplib::Request& req) {
+    const PenBatch batch = ReadPenBatch(req);
+    const int id = batch.place.doc;
+    try {
+        model_.Doc(id);
+    } catch (const HttpError&) {
+        strokes_.Forget(id);   // the document is gone, and its strokes with it
+        throw;
     }
-    if (phase == "up") {
-        const Stroke done = stroke_;
-        ResetStroke();
-        const std::uint64_t before = model_.DamageSeq();
-        hostapp::FeedPenEvent(target, win::PenAction::Up, done.last, done.end);
-        // The finished stroke as the host draws it goes back with this reply,
-        // not in answer to another request.
-        Reply up;
-        up.attach = [this, id, before] { return DamagePictures(id, before); };
-        return up;
+    const std::uint64_t before = model_.DamageSeq();
+    const PenTaken taken = strokes_.Take(batch, PenStrokes::Clock::now());
+    const std::string held = taken.held ? "\"held\":true" : "";
+    // The page draws the stroke as it goes: a move that writes nothing
+    // publishes nothing, so that the next piece (and the pen-up) is sent sooner.
+    if (batch.phase == PenPhase::Move && !taken.wrote) {
+        Reply moved{200, "{" + held + "}"};
+        moved.changes = false;
+        return moved;
     }
-    if (phase != "move") return {};
-    // The page draws the stroke as it goes: a move publishes nothing, so
-    // that the next piece (and the pointer-up) is sent sooner.
-    Reply moved{200, "{}"};
-    moved.changes = false;
-    return moved;
+    Reply reply;
+    // The stroke as the host draws it goes back with the pen-up's reply, not
+    // in answer to another request.
+    reply.attach = [this, id, before, held] {
+        const std::string pictures = DamagePictures(id, before);
+        return pictures + (!pictures.empty() && !held.empty() ? "," : "") + held;
+    };
+    return reply;
 }
 
 Reply Frontend::Select(const httplib::Request& req) {
@@ -305,6 +350,11 @@ Reply Frontend::Select(const httplib::Request& req) {
 }
 
 Reply Frontend::ChangeView(const httplib::Request& req) {
+    // A stroke's points are page-picture pixels at the view's zoom and
+    // rotation: a change of them (or of the page shown) ends it first. The
+    // viewport's size does not count: a tab that opens sends its own.
+    if (req.has_param("zoom") || req.has_param("rotate") || req.has_param("layout") || req.has_param("page"))
+        strokes_.EndAll();
     AVDoc v = ActiveView(IntParam(req, "doc", 1, 1 << 30));
     AVPageView pv = view::CheckView(v).pageView.get();
     if (req.has_param("width") || req.has_param("height"))
@@ -491,6 +541,34 @@ Reply Frontend::Upload(const httplib::Request& req) {
     return {};
 }
 
+bool Frontend::OfferHelp(const fs::path& file) {
+    {
+        std::lock_guard lock(helpMutex_);
+        help_ = file;
+    }
+    helpAsked_ = true;
+    return true;
+}
+
+// The reply to a press; when the press asked for help, the page is to be
+// opened by the browser that pressed.
+Reply Frontend::HelpReply() {
+    Reply reply;
+    if (helpAsked_) reply.attach = [] { return std::string("\"help\":\"/api/help\""); };
+    helpAsked_ = false;
+    return reply;
+}
+
+Published Frontend::Publish() {
+    Published published = model_.Publish();
+    // The strokes that wait for another to end before they are drawn: the
+    // pages that drew them keep showing them meanwhile.
+    if (published.model.size() >= 2)
+        published.model.insert(published.model.size() - 1,
+                               std::string(published.model.size() > 2 ? "," : "") + "\"heldStrokes\":" + strokes_.HeldJson());
+    return published;
+}
+
 void Frontend::RemoveClosedUploads() {
     if (uploadFolders_.empty()) return;
     std::set<fs::path> shown;
@@ -514,6 +592,14 @@ void Frontend::Routes(httplib::Server& server) {
             // The task may outlive this request (an alert comes up meanwhile).
             auto copy = std::make_shared<Request>(req);
             Send(res, OnUi(hub_, [body, copy]() { return body(*copy); }, KnownUi(req)));
+        };
+    };
+    // What changes the tool, the view or the document first ends the strokes
+    // in progress, writing what was drawn of them.
+    auto endingStrokes = [this](auto body) {
+        return [this, body](const Request& req) {
+            strokes_.EndAll();
+            return body(req);
         };
     };
     server.Get("/api/state", [this](const Request& req, Response& res) {
@@ -541,16 +627,17 @@ void Frontend::Routes(httplib::Server& server) {
         hostapp::text::RequestCancel();
         res.set_content(hub_.State(), "application/json");
     });
-    server.Post("/api/press", ui([](const Request& req) -> Reply {
+    server.Post("/api/press", ui(endingStrokes([this](const Request& req) -> Reply {
+        helpAsked_ = false;
         switch (hostapp::Press(Param(req, "name"))) {
             case hostapp::PressResult::Ran:
-            case hostapp::PressResult::NoAction: return {};
+            case hostapp::PressResult::NoAction: return HelpReply();
             case hostapp::PressResult::Disabled: throw HttpError{409, req.get_param_value("name") + " is disabled"};
             case hostapp::PressResult::NotFound: break;
         }
         throw HttpError{404, "no button or menu item named '" + req.get_param_value("name") + "'"};
-    }));
-    server.Post("/api/tool", ui([](const Request& req) -> Reply {
+    })));
+    server.Post("/api/tool", ui(endingStrokes([](const Request& req) -> Reply {
         const std::string type = Param(req, "type");
         for (AVTool tool : hostapp::Tools()) {
             const char* name = hostapp::AtomString(hostapp::ToolType(tool));
@@ -560,26 +647,35 @@ void Frontend::Routes(httplib::Server& server) {
             }
         }
         throw HttpError{404, "no tool named '" + type + "'"};
-    }));
+    })));
     server.Post("/api/view", ui([this](const Request& req) { return ChangeView(req); }));
-    server.Post("/api/activate", ui([this](const Request& req) -> Reply {
+    server.Post("/api/activate", ui(endingStrokes([this](const Request& req) -> Reply {
         ActiveView(IntParam(req, "doc", 1, 1 << 30));
         return {};
-    }));
-    server.Post("/api/pen", [this, ui](const Request& req, Response& res) {
+    })));
+    // POST /api/pen?doc=D&page=P&phase=down|move|up[&end=tip|eraser][&stroke=ID&n=N]
+    // with the points "x,y;x,y" (page-picture pixels) as a plain-text body
+    // or the parameter pts. Answers the state (a move that wrote nothing:
+    // {}), "held": true while the stroke waits for another to end, and with
+    // the pen-up, the pictures of what the host drew.
+    server.Post("/api/pen", [this](const Request& req, Response& res) {
         // Batches are numbered within their stroke when the page numbers them.
         const bool ordered = req.has_param("stroke") && req.has_param("n");
-        const std::string stroke = ordered ? req.get_param_value("stroke").substr(0, 64) : std::string();
+        const std::string stroke = ordered ? req.get_param_value("stroke") : std::string();
         int n = 0;
         try {
             if (ordered) n = static_cast<int>(ParseLong(req.get_param_value("n"), "n", 0, 1 << 30));
+            if (stroke.size() > kMaxStrokeId) throw HttpError{400, "a stroke id has at most 64 characters"};
         } catch (const HttpError& e) {
             Send(res, Reply{e.status, ErrorJson(e.message)});
             return;
         }
         if (ordered) penOrder_.WaitTurn(stroke, n);
-        ui([this](const Request& r) { return Pen(r); })(req, res);
-        if (ordered) penOrder_.Done(stroke, n, req.get_param_value("phase") == "up");
+        auto copy = std::make_shared<Request>(req);
+        const Reply reply = OnUi(hub_, [this, copy]() { return Pen(*copy); }, KnownUi(req));
+        // 202: an alert came up first, and the batch is taken once it is answered.
+        if (ordered && (reply.status == 200 || reply.status == 202)) penOrder_.Taken(stroke, n);
+        Send(res, reply);
     });
     server.Post("/api/hover", ui([this](const Request& req) -> Reply {
         AVDoc v = model_.Doc(IntParam(req, "doc", 1, 1 << 30));
@@ -592,19 +688,39 @@ void Frontend::Routes(httplib::Server& server) {
         return {};
     }));
     server.Post("/api/select", ui([this](const Request& req) { return Select(req); }));
-    server.Post("/api/save", ui([this](const Request& req) -> Reply {
+    // A failed save says why in the host's words (the path and the reason).
+    server.Post("/api/save", ui(endingStrokes([this](const Request& req) -> Reply {
         hostimpl::PDDocSave(view::CheckView(model_.Doc(IntParam(req, "doc", 1, 1 << 30))).doc, nullptr);
         return {};
-    }));
-    server.Get("/api/download", ui([this](const Request& req) { return Download(IntParam(req, "doc", 1, 1 << 30)); }));
-    server.Post("/api/close", ui([this](const Request& req) -> Reply {
+    })));
+    server.Get("/api/download",
+               ui(endingStrokes([this](const Request& req) { return Download(IntParam(req, "doc", 1, 1 << 30)); })));
+    server.Post("/api/close", ui(endingStrokes([this](const Request& req) -> Reply {
         const int id = IntParam(req, "doc", 1, 1 << 30);
-        AVDoc v = model_.Doc(id);
-        if (stroke_.doc == id) ResetStroke();
-        view::CloseDocView(v);
+        view::CloseDocView(model_.Doc(id));
+        strokes_.Forget(id);
         return {};
-    }));
-    server.Post("/api/open", ui([this](const Request& req) { return Upload(req); }));
+    })));
+    server.Post("/api/open", ui(endingStrokes([this](const Request& req) { return Upload(req); })));
+    // The help page the plug-in asked for, in a tab of its own: a page of
+    // text with a style sheet of its own and nothing else.
+    server.Get("/api/help", [this](const Request&, Response& res) {
+        fs::path file;
+        {
+            std::lock_guard lock(helpMutex_);
+            file = help_;
+        }
+        std::ifstream in(file, std::ios::binary);
+        if (file.empty() || !in) {
+            Send(res, Reply{404, ErrorJson("no help page was asked for")});
+            return;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src 'self' data:; "
+                                                  "frame-ancestors 'none'");
+        res.set_content(text.str(), "text/html; charset=utf-8");
+    });
     server.Get("/api/page", [this, ui](const Request& req, Response& res) {
         std::string png;
         if (CachedPicture(req, png)) return Send(res, Picture(std::move(png)));
@@ -683,19 +799,45 @@ void InstallPresenters(Hub& hub) {
     });
 }
 
-// Progress goes to the browser when its text, state or percentage changes.
-void ObserveProgress(Hub& hub) {
-    hostapp::text::SetProgressObserver([&hub](const hostapp::text::ProgressState& s) {
-        static std::string last;
-        const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
-        const std::string json = s.active ? "{\"text\":" + hostapp::JsonString(s.text) + ",\"percent\":" +
-                                                std::to_string(percent) + "}"
-                                          : "null";
-        if (json == last) return;
-        last = json;
-        hub.SetProgress(json);
-    });
-}
+// Progress goes to the browser when its text, state or percentage changes,
+// numbered by operation: {"id", "text", "percent"} while one runs; once it
+// has ended, how it ended ({"id", "ended": true, "cancelled", "title" (its
+// first text), "text" (its last)}) until the next one begins.
+class ProgressPublisher {
+public:
+    explicit ProgressPublisher(Hub& hub) : hub_(hub) {}
+    void operator()(const hostapp::text::ProgressState& s) {
+        if (s.active && !running_) {
+            ++operation_;
+            title_.clear();
+            running_ = true;
+        }
+        if (!s.active && !running_) return;   // no operation to end
+        if (s.active && title_.empty()) title_ = s.text;
+        const std::string id = "{\"id\":" + std::to_string(operation_);
+        std::string json;
+        if (s.active) {
+            const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
+            json = id + ",\"text\":" + hostapp::JsonString(s.text) + ",\"percent\":" + std::to_string(percent) + "}";
+        } else {
+            running_ = false;
+            json = id + ",\"ended\":true,\"cancelled\":" + (s.cancelled ? "true" : "false") +
+                   ",\"title\":" + hostapp::JsonString(title_) + ",\"text\":" + hostapp::JsonString(s.text) + "}";
+        }
+        if (json == last_) return;
+        last_ = json;
+        hub_.SetProgress(json);
+    }
+
+private:
+    Hub& hub_;
+    int operation_ = 0;
+    bool running_ = false;
+    std::string title_;
+    std::string last_;
+};
+
+void ObserveProgress(Hub& hub) { hostapp::text::SetProgressObserver(ProgressPublisher(hub)); }
 
 // ---- Start and stop --------------------------------------------------------
 
@@ -837,6 +979,7 @@ std::string IndexPage(const std::string& state, const std::string& pictures, con
     std::string page(index->body);
     InlineAsset(page, "<link rel=\"stylesheet\" href=\"/app.css\">", "/app.css", "style", nonce);
     InlineAsset(page, "<script src=\"/dialogs.js\"></script>", "/dialogs.js", "script", nonce);
+    InlineAsset(page, "<script src=\"/pen.js\"></script>", "/pen.js", "script", nonce);
     InlineAsset(page, "<script src=\"/app.js\"></script>", "/app.js", "script", nonce);
     const std::string marker = "<!-- first state -->";
     const size_t at = page.find(marker);
@@ -871,6 +1014,57 @@ void ServeAssets(httplib::Server& server, std::function<std::string(const std::s
     server.Get("/index.html", page);
     server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get(R"(/[a-z_]+\.(html|js|css|svg))", asset);
+}
+
+// Ends the strokes nothing was heard of for their time-out (a closed tab, a
+// dropped connection: no pen-up comes).
+class StrokeWatch {
+public:
+    StrokeWatch(Hub& hub, Frontend& frontend) : thread_([this, &hub, &frontend] { Run(hub, frontend); }) {}
+    ~StrokeWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    StrokeWatch(const StrokeWatch&) = delete;
+    StrokeWatch& operator=(const StrokeWatch&) = delete;
+
+private:
+    void Run(Hub& hub, Frontend& frontend) {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(250));
+            if (stop_ || PenStrokes::Clock::now() < frontend.StrokeDeadline()) continue;
+            lock.unlock();
+            // Refused while an alert or a dialog is up: tried again after it.
+            hub.Call([&frontend] {
+                Reply reply;
+                reply.changes = frontend.EndStaleStrokes();
+                return reply;
+            });
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;   // last: started once the rest is made
+};
+
+// What stopping the server discards, said on its terminal.
+void ReportUnsaved() {
+    bool any = false;
+    for (AVDoc v : view::DocViews()) {
+        const PDDocRec_& doc = hostapp::pdf::CheckDoc(view::CheckView(v).doc);
+        if (!doc.needsSave) continue;
+        std::fprintf(stderr, "scribova-host: the unsaved changes to %s are discarded\n", doc.path.string().c_str());
+        any = true;
+    }
+    if (!any) std::fprintf(stderr, "scribova-host: stopped; nothing was left unsaved\n");
 }
 
 }  // namespace
@@ -932,7 +1126,7 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     std::thread signals([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        std::fprintf(stderr, "scribova-host: stopping (unsaved changes are discarded)\n");
+        std::fprintf(stderr, "scribova-host: stopping\n");
         hostapp::text::RequestCancel();
         server.Stop();
         hub.Stop();   // ends the UI loop
@@ -943,21 +1137,29 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     });
     gAsking = true;
     dialogs.Install();
+    win::SetHelpPresenter([&frontend](const win::HelpRequest& request) { return frontend.OfferHelp(request.file); });
+    std::optional<StrokeWatch> watch(std::in_place, hub, frontend);
     hub.RunUiLoop(
         [&frontend, &dialogs] {
             dialogs.OfferDownloads();
             frontend.RemoveClosedUploads();
-            Published published = frontend.Model().Publish();
+            Published published = frontend.Publish();
             frontend.NoteFirstPictures();
             return published;
         },
         [&frontend] { frontend.RenderShownPages(); });
     gAsking = false;
+    watch.reset();
     // The signal thread lives on (for a second signal): it must be done with
     // the hub and the server before they go.
     gStopSent.wait(false);
     http.join();
     signals.detach();   // waits for a second signal until the process ends
+    // A save that was under way when the signal came has finished: what is
+    // discarded is what is unsaved now, a stroke being drawn included.
+    frontend.EndStrokes();
+    ReportUnsaved();
+    win::SetHelpPresenter({});
     hostapp::text::SetProgressObserver(nullptr);
     hostapp::QuitApplication();
     return 0;

@@ -44,15 +44,17 @@ export function sessionCookie(server) {
 // folders in dir (TMPDIR); resolves once it printed its address and the
 // harness signed in with it: token is the secret the cookie carries, url
 // the spent address. addresses() gives every address printed so far, the
-// newest (unspent) last.
-export async function startServer(files, dir = scratch()) {
+// newest (unspent) last. launcher: a command the host is run through (with
+// its arguments), such as prlimit.
+export async function startServer(files, dir = scratch(), { launcher = [] } = {}) {
   const copies = files.map((f) => {
     const to = path.join(dir, path.basename(f));
     copyFileSync(path.isAbsolute(f) ? f : path.join(fixtures, f), to);
     return to;
   });
   mkdirSync(path.join(dir, 'data'), { recursive: true });
-  const child = spawn(host, ['--data-dir', path.join(dir, 'data'), 'serve', ...copies, '--port', '0'], {
+  const argv = [...launcher, host, '--data-dir', path.join(dir, 'data'), 'serve', ...copies, '--port', '0'];
+  const child = spawn(argv[0], argv.slice(1), {
     cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, TMPDIR: dir },
   });
   let stderr = '';
@@ -81,6 +83,11 @@ export async function startServer(files, dir = scratch()) {
   return {
     child, url, dir, files: copies, origin: u.origin, token, port: Number(u.port),
     stderr: () => stderr, exited, addresses,
+    // Ctrl-C once, as a user stops it; exited resolves when it has stopped.
+    interrupt() {
+      stopping = true;
+      child.kill('SIGINT');
+    },
     async stop() {
       stopping = true;
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGINT');
@@ -107,6 +114,39 @@ export function hostRun(args) {
 
 export function annots(file) {
   return JSON.parse(hostRun(['annots', file, '--json']));
+}
+
+// The ink paths the saved file holds on a page (from 1), each a list of
+// [x, y] in page-picture pixels at 100% (points from the top-left corner),
+// for a page of the given height.
+export function inkPaths(file, pageNumber, height) {
+  return annots(file).filter((a) => a.page === pageNumber && a.subtype === 'Ink')
+    .flatMap((a) => a.inkList.map((flat) => {
+      const points = [];
+      for (let i = 0; i + 1 < flat.length; i += 2) points.push([flat[i], height - flat[i + 1]]);
+      return points;
+    }));
+}
+
+// Requests as the page makes them (its token in the cookie); each answers
+// { status, body, json }.
+export function hostApi(server) {
+  const call = async (method, p, body, type) => {
+    const headers = { Cookie: `scribova_token=${server.token}` };
+    if (body !== undefined) headers['Content-Type'] = type;
+    const r = await fetch(`${server.origin}${p}`, { method, body, headers });
+    const text = await r.text();
+    let json = null;
+    try {
+      json = JSON.parse(text);
+    } catch (e) { /* not JSON */ }
+    return { status: r.status, body: text, json };
+  };
+  return {
+    get: (p) => call('GET', p),
+    post: (p, form = '') => call('POST', p, form, 'application/x-www-form-urlencoded'),
+    postText: (p, text) => call('POST', p, text, 'text/plain'),
+  };
 }
 
 export function cleanup(dir) {
