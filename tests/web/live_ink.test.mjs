@@ -5,26 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startServer, launchBrowser, cleanup, hostApi, inkPaths } from './harness.mjs';
-import { openPage, devices } from './page_helpers.mjs';
+import { inkPaths } from './harness.mjs';
+import { devices, withRedPen } from './page_helpers.mjs';
 
 const H = 842;   // the page's height: picture pixels at 100% are points, y down
-
-async function withPage(fn) {
-  const server = await startServer(['elstest-5p.pdf']);
-  const browser = await launchBrowser();
-  try {
-    const page = await openPage(browser, server);
-    const api = hostApi(server);
-    assert.equal((await api.post('/api/press', 'name=TOVR:VellumixRedInk')).status, 200);
-    await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="true"]');
-    await fn({ server, page, api });
-  } finally {
-    await browser.close();
-    await server.stop();
-    cleanup(server.dir);
-  }
-}
 
 // Whether a canvas of page 0 has red ink within a pixel of (x, y), in page pixels.
 const redAt = (page, canvas, [x, y]) => page.evaluate(({ canvas, x, y }) => {
@@ -37,7 +21,7 @@ const redAt = (page, canvas, [x, y]) => page.evaluate(({ canvas, x, y }) => {
 }, { canvas, x, y });
 
 test('live ink is a smooth curve through the midpoints, and its last piece follows the pen', async () => {
-  await withPage(async ({ server, page }) => {
+  await withRedPen(async ({ server, page }) => {
     const input = await devices(page);
     // A zigzag with sharp corners at (150, 150) and (250, 150); the pen stays down at its end.
     const zigzag = [[100, 200], [150, 150], [200, 200], [250, 150], [300, 200]];
@@ -60,7 +44,7 @@ test('live ink is a smooth curve through the midpoints, and its last piece follo
 });
 
 test('predicted points are only drawn; every coalesced point is written', async () => {
-  await withPage(async ({ server, page, api }) => {
+  await withRedPen(async ({ server, page, api }) => {
     // Pointer events as a browser that coalesces and predicts sends them.
     await page.evaluate(() => {
       const target = document.querySelector('.page[data-page="0"] canvas.overlay');

@@ -3,7 +3,7 @@
 // eraser end, in page-picture pixels (points at 100%, y down).
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
-import { fixtures, sessionCookie } from './harness.mjs';
+import { fixtures, sessionCookie, startServer, launchBrowser, cleanup, hostApi } from './harness.mjs';
 
 // The page opens at the zoom that fits its width; zoom (default 1: page
 // picture pixels are points) sets another, null keeps it; the rest is more
@@ -57,7 +57,27 @@ async function strokesDone(page, before) {
   await page.waitForFunction((n) => Number(document.body.dataset.strokes || 0) > n, before);
 }
 
-const strokeCount = (page) => page.evaluate(() => Number(document.body.dataset.strokes || 0));
+// How many strokes the page has finished (written, refused or dropped); waits until n have.
+export const strokeCount = (page) => page.evaluate(() => Number(document.body.dataset.strokes || 0));
+export const strokesPast = (page, n) => page.waitForFunction((k) => Number(document.body.dataset.strokes || 0) >= k, n, { timeout: 15000 });
+
+// A server on a copy of the five-page fixture and a page (viewport and
+// context options as openPage's) with the red pen in hand, for fn({ server,
+// browser, page, api }); all stopped and removed after it.
+export async function withRedPen(fn, { viewport, options } = {}) {
+  const server = await startServer(['elstest-5p.pdf']);
+  const browser = await launchBrowser();
+  try {
+    const page = await openPage(browser, server, viewport, options);
+    await pressButton(page, 'TOVR:VellumixRedInk');
+    await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="true"]', { state: 'attached' });
+    await fn({ server, browser, page, api: hostApi(server) });
+  } finally {
+    await browser.close();
+    await server.stop();
+    cleanup(server.dir);
+  }
+}
 
 export async function dragMouse(page, points, n = 0) {
   const before = await strokeCount(page);

@@ -7,8 +7,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startServer, launchBrowser, cleanup, hostApi, inkPaths } from './harness.mjs';
-import { openPage, pressButton, dragMouse, dragPen, devices, setZoom } from './page_helpers.mjs';
+import { startServer, cleanup, hostApi, inkPaths } from './harness.mjs';
+import { openPage, dragMouse, dragPen, devices, setZoom, strokeCount, strokesPast, withRedPen } from './page_helpers.mjs';
 
 const H = 842;   // the page's height: picture pixels at 100% are points, y down
 
@@ -43,23 +43,7 @@ function assertCovered(paths, y, x0, x1, gap, what) {
   assert.ok(reach >= x1 - 3, `${what}: reaches ${x1} (${reach})`);
 }
 
-async function withPage(fn, device = {}) {
-  const server = await startServer(['elstest-5p.pdf']);
-  const browser = await launchBrowser();
-  try {
-    const page = await openPage(browser, server, device.viewport, device.options);
-    await pressButton(page, 'TOVR:VellumixRedInk');
-    await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="true"]');
-    await fn({ server, browser, page, api: hostApi(server) });
-  } finally {
-    await browser.close();
-    await server.stop();
-    cleanup(server.dir);
-  }
-}
-
-const strokeCount = (page) => page.evaluate(() => Number(document.body.dataset.strokes || 0));
-const strokesPast = (page, n) => page.waitForFunction((k) => Number(document.body.dataset.strokes || 0) >= k, n, { timeout: 15000 });
+const withPage = (fn, device = {}) => withRedPen(fn, device);
 const shot = (page, server, name) => page.screenshot({ path: path.join(process.env.SCRIBOVA_SHOTS || server.dir, name) });
 
 async function saveInPage(page) {

@@ -9,8 +9,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startServer, launchBrowser, cleanup, hostApi, inkPaths } from './harness.mjs';
-import { openPage, devices, setZoom } from './page_helpers.mjs';
+import { inkPaths } from './harness.mjs';
+import { devices, setZoom, strokeCount, strokesPast, withRedPen } from './page_helpers.mjs';
 
 const H = 842;   // the page's height: picture pixels at 100% are points, y down
 const screens = [
@@ -34,25 +34,14 @@ function assertWhole(paths, y, x0, x1, what) {
     `${what}: it runs from ${x0} to ${x1} (it runs ${Math.min(...xs).toFixed(1)}..${Math.max(...xs).toFixed(1)})`);
 }
 
-async function withScreen(screen, fn) {
-  const server = await startServer(['elstest-5p.pdf']);
-  const browser = await launchBrowser();
-  try {
-    const page = await openPage(browser, server, screen.viewport, screen.options);
-    const api = hostApi(server);
-    assert.equal((await api.post('/api/press', 'name=TOVR:VellumixRedInk')).status, 200);
-    await page.waitForSelector('button.tb[data-name="TOVR:VellumixRedInk"][aria-pressed="true"]', { state: 'attached' });
+// The red pen in hand on the screen; fingers at window points.
+function withScreen(screen, fn) {
+  return withRedPen(async ({ server, page, api }) => {
     const input = await devices(page);
     await fn({ server, page, api, input, fingers: input.touchWindow });
-  } finally {
-    await browser.close();
-    await server.stop();
-    cleanup(server.dir);
-  }
+  }, screen);
 }
 
-const strokeCount = (page) => page.evaluate(() => Number(document.body.dataset.strokes || 0));
-const strokesPast = (page, n) => page.waitForFunction((k) => Number(document.body.dataset.strokes || 0) >= k, n, { timeout: 15000 });
 const scrollTop = (page) => page.evaluate(() => document.getElementById('viewport').scrollTop);
 const shot = (page, server, name) => page.screenshot({ path: path.join(process.env.SCRIBOVA_SHOTS || server.dir, name) });
 const fingersDraw = (page) => page.evaluate(() => [document.body.classList.contains('fingers-draw'),
