@@ -1,6 +1,8 @@
 #include "hostapp/pdf/content.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -54,7 +56,17 @@ void Retain(PDEObjectRec_* obj) {
 }
 
 void Release(PDEObjectRec_* obj) {
-    if (obj == nullptr || !IsLive(obj)) return;
+    if (obj == nullptr) return;
+    if (!IsLive(obj)) {
+        // Released twice, or never made here: a reference count is wrong
+        // somewhere, and following the pointer would touch freed memory.
+        if constexpr (kStrayReleaseAborts) {
+            std::fprintf(stderr, "scribova-host: release of a page-content object that is not live (%p)\n",
+                         static_cast<const void*>(obj));
+            std::abort();
+        }
+        return;
+    }
     if (--obj->refs <= 0) {
         Live().erase(obj);
         delete obj;
