@@ -47,16 +47,9 @@ public:
     DialogState State() const override {
         DialogState s;
         s.kind = SessionKind::Dialog;
-        const DialogTemplate& t = dialog_.Template();
-        s.templateId = t.id;
         s.caption = dialog_.Caption();
-        s.fontName = t.fontName;
-        s.fontSize = t.fontSize;
-        s.width = t.width;
-        s.height = t.height;
         s.depth = SessionDepth(this);
-        s.focus = dialog_.Focus();
-        s.controls = dialog_.ControlStates();
+        dialog_.DescribeIn(s);
         return s;
     }
 
@@ -257,6 +250,17 @@ void Dialog::SendNotify(int id, ui::Notify code) {
     for (auto& [handlerId, handler] : handlers_)
         if (handlerId == id && handler->OnNotify(*this, id, code)) return;
     OnCommand(id, code);
+}
+
+void Dialog::DescribeIn(DialogState& state) const {
+    const DialogTemplate& t = Template();
+    state.templateId = t.id;
+    state.fontName = t.fontName;
+    state.fontSize = t.fontSize;
+    state.width = t.width;
+    state.height = t.height;
+    state.focus = Focus();
+    state.controls = ControlStates();
 }
 
 std::vector<ControlState> Dialog::ControlStates() const {

@@ -17,15 +17,8 @@ public:
         s.depth = SessionDepth(this);
         for (PropertyPage* page : sheet_.pages_) s.pages.push_back(page->Caption());
         if (PropertyPage* page = Active()) {
-            const DialogTemplate& t = page->Template();
-            s.templateId = t.id;
             s.page = page->Caption();
-            s.fontName = t.fontName;
-            s.fontSize = t.fontSize;
-            s.width = t.width;
-            s.height = t.height;
-            s.focus = page->Focus();
-            s.controls = page->ControlStates();
+            page->DescribeIn(s);
         }
         s.buttons = {{IDOK, "OK", true}, {IDCANCEL, "Cancel", true}, {kApply, "Apply", false}};
         return s;
