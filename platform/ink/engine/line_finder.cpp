@@ -1,0 +1,236 @@
+#include "platform/ink/engine/line_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace win::ink {
+namespace {
+
+// A stroke is a mark (a dot, a comma, a dash) rather than part of a letter
+// when it is lower than this share of the letter strokes around it.
+constexpr double kMarkToLetter = 0.4;
+// How many neighbours tell the size of the writing around a stroke, and
+// above how many strokes the page's own size is used instead (the pairwise
+// search grows with the square of the count).
+constexpr size_t kNeighbours = 10;
+constexpr size_t kMaxStrokesForLocalSize = 4000;
+// A stroke belongs to a line when at least this share of it (or of the
+// line's letter band, where that is shorter) lies inside the band.
+constexpr double kMinBandOverlap = 0.5;
+// The band of a line: its middle, this many letter heights either way.
+constexpr double kBandHalfHeight = 0.65;
+// A line has ended when the next stroke starts this many letter heights to
+// the right of it.
+constexpr double kMaxGapToLetter = 8.0;
+// The slope is fitted once the line is this many letter heights long;
+// before that, a line follows the page's other lines.
+constexpr double kMinFitLengthToLetter = 3.0;
+constexpr size_t kMinStrokesToFit = 4;
+// Slopes beyond this are not handwriting running along a line.
+const double kMaxSlope = std::tan(20.0 * M_PI / 180.0);
+// Passes of refitting every line and handing each stroke to its best line.
+constexpr int kRefinements = 2;
+
+struct Line {
+    std::vector<int> members;  // letter strokes
+    double middle = 0, slope = 0, letterHeight = 0;
+    double left = 0, right = 0;
+    double MiddleAt(double x) const { return middle + slope * x; }
+};
+
+// The size of the writing around each stroke: the typical height of its
+// nearest neighbours (by middle), itself included.
+std::vector<double> LocalSizes(const std::vector<Box>& boxes, const std::vector<int>& which) {
+    std::vector<double> sizes(boxes.size(), 0);
+    const double page = TypicalStrokeHeight(boxes, which);
+    if (which.size() > kMaxStrokesForLocalSize || which.size() <= kNeighbours) {
+        for (int i : which) sizes[size_t(i)] = page;
+        return sizes;
+    }
+    std::vector<std::pair<double, int>> distances(which.size());
+    for (int i : which) {
+        const Box& a = boxes[size_t(i)];
+        for (size_t k = 0; k < which.size(); ++k) {
+            const Box& b = boxes[size_t(which[k])];
+            distances[k] = {std::hypot(a.MiddleX() - b.MiddleX(), a.MiddleY() - b.MiddleY()), which[k]};
+        }
+        std::partial_sort(distances.begin(), distances.begin() + kNeighbours, distances.end());
+        std::vector<int> near;
+        for (size_t k = 0; k < kNeighbours; ++k) near.push_back(distances[k].second);
+        sizes[size_t(i)] = TypicalStrokeHeight(boxes, near);
+    }
+    return sizes;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + long(mid), values.end());
+    return values[mid];
+}
+
+// The share of the stroke inside the line's band at the stroke's middle.
+double BandOverlap(const Line& line, const Box& box) {
+    const double middle = line.MiddleAt(box.MiddleX());
+    const double half = kBandHalfHeight * line.letterHeight;
+    const double overlap = std::min(box.bottom, middle + half) - std::max(box.top, middle - half);
+    if (overlap <= 0) return 0;
+    const double shorter = std::max(1.0, std::min(box.Height(), 2 * half));
+    return overlap / shorter;
+}
+
+// Refits the line's middle and letter height from its members. The slope is
+// the median of the slopes between pairs of its strokes at least a letter
+// apart (a capital or a descender among them tips a least-squares fit of a
+// short line), once the line is long enough; before that it is the page's.
+void Refit(Line& line, const std::vector<Box>& boxes, double pageSlope) {
+    if (line.members.empty()) return;
+    std::vector<double> heights;
+    line.left = INFINITY, line.right = -INFINITY;
+    for (int i : line.members) {
+        const Box& b = boxes[size_t(i)];
+        heights.push_back(b.Height());
+        line.left = std::min(line.left, b.left), line.right = std::max(line.right, b.right);
+    }
+    line.letterHeight = std::max(1.0, Median(heights));
+    line.slope = pageSlope;
+    if (line.members.size() >= kMinStrokesToFit &&
+        line.right - line.left >= kMinFitLengthToLetter * line.letterHeight) {
+        std::vector<double> slopes;
+        for (size_t a = 0; a < line.members.size(); ++a) {
+            const Box& p = boxes[size_t(line.members[a])];
+            for (size_t b = a + 1; b < line.members.size(); ++b) {
+                const Box& q = boxes[size_t(line.members[b])];
+                const double dx = q.MiddleX() - p.MiddleX();
+                if (std::abs(dx) >= line.letterHeight) slopes.push_back((q.MiddleY() - p.MiddleY()) / dx);
+            }
+        }
+        if (!slopes.empty()) line.slope = std::clamp(Median(slopes), -kMaxSlope, kMaxSlope);
+    }
+    std::vector<double> intercepts;
+    for (int i : line.members) intercepts.push_back(boxes[size_t(i)].MiddleY() - line.slope * boxes[size_t(i)].MiddleX());
+    line.middle = Median(intercepts);
+}
+
+// The page's slope: the median of its long lines' slopes (0 without any).
+double PageSlope(const std::vector<Line>& lines) {
+    std::vector<double> slopes;
+    for (const Line& l : lines)
+        if (l.right - l.left >= kMinFitLengthToLetter * l.letterHeight) slopes.push_back(l.slope);
+    return Median(slopes);
+}
+
+// Left to right, each letter stroke joins the line whose band holds most of
+// it, or starts a line of its own.
+std::vector<Line> GatherLines(const std::vector<Box>& boxes, std::vector<int> letters,
+                              const std::vector<double>& sizes) {
+    std::sort(letters.begin(), letters.end(), [&](int a, int b) {
+        return boxes[size_t(a)].left != boxes[size_t(b)].left ? boxes[size_t(a)].left < boxes[size_t(b)].left
+                                                              : boxes[size_t(a)].top < boxes[size_t(b)].top;
+    });
+    std::vector<Line> lines;
+    for (int i : letters) {
+        const Box& box = boxes[size_t(i)];
+        int best = -1;
+        double bestOverlap = kMinBandOverlap;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (box.left > lines[k].right + kMaxGapToLetter * lines[k].letterHeight) continue;
+            const double overlap = BandOverlap(lines[k], box);
+            if (overlap > bestOverlap ||
+                (overlap == bestOverlap && best >= 0 &&
+                 std::abs(lines[k].MiddleAt(box.MiddleX()) - box.MiddleY()) <
+                     std::abs(lines[size_t(best)].MiddleAt(box.MiddleX()) - box.MiddleY())))
+                bestOverlap = overlap, best = int(k);
+        }
+        if (best < 0) {
+            Line line;
+            line.members = {i};
+            line.letterHeight = std::max(1.0, std::min(box.Height(), sizes[size_t(i)]));
+            line.middle = box.MiddleY();
+            line.left = box.left, line.right = box.right;
+            lines.push_back(std::move(line));
+            continue;
+        }
+        Line& line = lines[size_t(best)];
+        line.members.push_back(i);
+        Refit(line, boxes, PageSlope(lines));
+    }
+    return lines;
+}
+
+// Hands every letter stroke to the line whose band holds most of it (its own
+// when none holds enough), then refits the lines; lines left empty go.
+void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes) {
+    for (int pass = 0; pass < kRefinements; ++pass) {
+        const double pageSlope = PageSlope(lines);
+        for (Line& l : lines) Refit(l, boxes, pageSlope);
+        std::vector<std::vector<int>> members(lines.size());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            for (int i : lines[k].members) {
+                size_t best = k;
+                double bestOverlap = std::max(kMinBandOverlap, BandOverlap(lines[k], boxes[size_t(i)]));
+                for (size_t j = 0; j < lines.size(); ++j) {
+                    const double overlap = BandOverlap(lines[j], boxes[size_t(i)]);
+                    const bool near = boxes[size_t(i)].left <= lines[j].right + kMaxGapToLetter * lines[j].letterHeight &&
+                                      boxes[size_t(i)].right >= lines[j].left - kMaxGapToLetter * lines[j].letterHeight;
+                    if (j != k && near && overlap > bestOverlap) bestOverlap = overlap, best = j;
+                }
+                members[best].push_back(i);
+            }
+        }
+        for (size_t k = 0; k < lines.size(); ++k) lines[k].members = std::move(members[k]);
+        std::erase_if(lines, [](const Line& l) { return l.members.empty(); });
+    }
+    const double pageSlope = PageSlope(lines);
+    for (Line& l : lines) Refit(l, boxes, pageSlope);
+}
+
+// The line a mark belongs to: among the lines beside it, the one whose band
+// is nearest. A mark above a band (the dot of an i) belongs to it more than
+// one the same distance below (where the next line's dots are).
+size_t LineOfMark(const std::vector<Line>& lines, const Box& mark) {
+    size_t best = 0;
+    double bestDistance = INFINITY;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const Line& l = lines[k];
+        const double middle = l.MiddleAt(mark.MiddleX());
+        const double half = kBandHalfHeight * l.letterHeight;
+        const double y = mark.MiddleY();
+        const double vertical = y < middle - half ? (middle - half - y) : y > middle + half ? 1.5 * (y - middle - half) : 0;
+        const double horizontal = std::max({0.0, l.left - mark.right, mark.left - l.right});
+        const double distance = vertical + 2 * horizontal;
+        if (distance < bestDistance) bestDistance = distance, best = k;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::vector<FoundLine> FindLines(const std::vector<Box>& boxes, const std::vector<int>& which) {
+    if (which.empty()) return {};
+    const std::vector<double> sizes = LocalSizes(boxes, which);
+    std::vector<int> letters, marks;
+    for (int i : which) (boxes[size_t(i)].Height() >= kMarkToLetter * sizes[size_t(i)] ? letters : marks).push_back(i);
+    if (letters.empty()) letters.swap(marks);  // only marks: they are the writing
+    std::vector<Line> lines = GatherLines(boxes, letters, sizes);
+    Refine(lines, boxes);
+    for (int i : marks) lines[LineOfMark(lines, boxes[size_t(i)])].members.push_back(i);
+
+    std::vector<FoundLine> found;
+    for (Line& l : lines) {
+        std::sort(l.members.begin(), l.members.end());
+        found.push_back({std::move(l.members), l.middle, l.slope, l.letterHeight});
+    }
+    // Top to bottom, by each line's middle where the page's lines are, on
+    // average.
+    double centreX = 0;
+    for (int i : which) centreX += boxes[size_t(i)].MiddleX();
+    centreX /= double(which.size());
+    std::sort(found.begin(), found.end(), [&](const FoundLine& a, const FoundLine& b) {
+        return a.middle + a.slope * centreX < b.middle + b.slope * centreX;
+    });
+    return found;
+}
+
+}  // namespace win::ink
