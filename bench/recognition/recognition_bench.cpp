@@ -146,12 +146,14 @@ std::vector<Condition> Conditions() {
                            return Lines(phrases, size, 1.7, tilt);
                        }});
     }
-    // Each line at its own slope within six degrees either way, its
-    // baseline wavering.
+    // The page at a slope within six degrees either way, each line turning
+    // from it by up to a degree and a half (a hand's lines drift; they do
+    // not cross), each baseline wavering.
     out.push_back({"wavy", NAN, [](const auto& phrases, double size, std::mt19937& random) {
                        std::vector<LinePlan> lines = Lines(phrases, size, 1.8, 0);
+                       const double page = std::uniform_real_distribution<double>(-6, 6)(random);
                        for (LinePlan& l : lines) {
-                           l.tiltDegrees = std::uniform_real_distribution<double>(-6, 6)(random);
+                           l.tiltDegrees = page + std::uniform_real_distribution<double>(-1.5, 1.5)(random);
                            l.waveHeight = 0.12 * size;
                            l.waveLength = std::uniform_real_distribution<double>(5, 9)(random) * size;
                        }

@@ -26,11 +26,29 @@ constexpr double kMaxGapToLetter = 8.0;
 // The slope is fitted once the line is this many letter heights long;
 // before that, a line follows the page's other lines.
 constexpr double kMinFitLengthToLetter = 3.0;
-constexpr size_t kMinStrokesToFit = 4;
+constexpr size_t kMinStrokesToFit = 3;
+// The part of a line that tells how high its middle lies at a point: this
+// many letter heights either way.
+constexpr double kLocalReachToLetter = 5.0;
 // Slopes beyond this are not handwriting running along a line.
 const double kMaxSlope = std::tan(20.0 * M_PI / 180.0);
 // Passes of refitting every line and handing each stroke to its best line.
 constexpr int kRefinements = 2;
+
+// Sums over a stroke's points, for least-squares fits.
+struct PointSums {
+    double n = 0, x = 0, y = 0, xx = 0, xy = 0;
+    void Add(const PointSums& o) { n += o.n, x += o.x, y += o.y, xx += o.xx, xy += o.xy; }
+};
+
+PointSums SumsOf(const EngineStroke& stroke) {
+    PointSums s;
+    for (const EnginePoint& p : stroke) {
+        const double x = double(p.x), y = double(p.y);
+        s.n += 1, s.x += x, s.y += y, s.xx += x * x, s.xy += x * y;
+    }
+    return s;
+}
 
 struct Line {
     std::vector<int> members;  // letter strokes
@@ -70,9 +88,25 @@ double Median(std::vector<double> values) {
     return values[mid];
 }
 
-// The share of the stroke inside the line's band at the stroke's middle.
-double BandOverlap(const Line& line, const Box& box) {
-    const double middle = line.MiddleAt(box.MiddleX());
+// The line's middle at x, at the line's slope but as high as the points of
+// its strokes within a few letters of x lie: handwriting's baseline wavers,
+// and a line fitted through all of it strays from the part being written.
+// Too few strokes near x: the whole line's fit.
+double LocalMiddle(const Line& line, double x, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+    const double reach = kLocalReachToLetter * line.letterHeight;
+    PointSums near;
+    size_t count = 0;
+    for (int i : line.members) {
+        if (std::abs(boxes[size_t(i)].MiddleX() - x) > reach) continue;
+        near.Add(sums[size_t(i)]);
+        ++count;
+    }
+    if (count < kMinStrokesToFit || !(near.n > 0)) return line.MiddleAt(x);
+    return (near.y - line.slope * near.x) / near.n + line.slope * x;
+}
+
+// The share of the stroke inside the band about middle.
+double BandOverlap(const Line& line, const Box& box, double middle) {
     const double half = kBandHalfHeight * line.letterHeight;
     const double overlap = std::min(box.bottom, middle + half) - std::max(box.top, middle - half);
     if (overlap <= 0) return 0;
@@ -80,37 +114,33 @@ double BandOverlap(const Line& line, const Box& box) {
     return overlap / shorter;
 }
 
-// Refits the line's middle and letter height from its members. The slope is
-// the median of the slopes between pairs of its strokes at least a letter
-// apart (a capital or a descender among them tips a least-squares fit of a
-// short line), once the line is long enough; before that it is the page's.
-void Refit(Line& line, const std::vector<Box>& boxes, double pageSlope) {
+// ... about the line's middle at the stroke's middle.
+double BandOverlap(const Line& line, const Box& box) { return BandOverlap(line, box, line.MiddleAt(box.MiddleX())); }
+
+// Refits the line's middle and letter height from its members. The middle
+// is the least-squares line through the points of its strokes: their ink
+// lies around the small letters' band, and a capital or a descender among
+// many points tips it far less than it tips a fit through a few strokes'
+// middles. The slope is fitted once the line is long enough; before that it
+// is the page's.
+void Refit(Line& line, const std::vector<Box>& boxes, const std::vector<PointSums>& sums, double pageSlope) {
     if (line.members.empty()) return;
     std::vector<double> heights;
+    PointSums total;
     line.left = INFINITY, line.right = -INFINITY;
     for (int i : line.members) {
         const Box& b = boxes[size_t(i)];
         heights.push_back(b.Height());
         line.left = std::min(line.left, b.left), line.right = std::max(line.right, b.right);
+        total.Add(sums[size_t(i)]);
     }
     line.letterHeight = std::max(1.0, Median(heights));
     line.slope = pageSlope;
-    if (line.members.size() >= kMinStrokesToFit &&
-        line.right - line.left >= kMinFitLengthToLetter * line.letterHeight) {
-        std::vector<double> slopes;
-        for (size_t a = 0; a < line.members.size(); ++a) {
-            const Box& p = boxes[size_t(line.members[a])];
-            for (size_t b = a + 1; b < line.members.size(); ++b) {
-                const Box& q = boxes[size_t(line.members[b])];
-                const double dx = q.MiddleX() - p.MiddleX();
-                if (std::abs(dx) >= line.letterHeight) slopes.push_back((q.MiddleY() - p.MiddleY()) / dx);
-            }
-        }
-        if (!slopes.empty()) line.slope = std::clamp(Median(slopes), -kMaxSlope, kMaxSlope);
-    }
-    std::vector<double> intercepts;
-    for (int i : line.members) intercepts.push_back(boxes[size_t(i)].MiddleY() - line.slope * boxes[size_t(i)].MiddleX());
-    line.middle = Median(intercepts);
+    const double spread = total.xx - total.x * total.x / total.n;
+    if (line.members.size() >= kMinStrokesToFit && line.right - line.left >= kMinFitLengthToLetter * line.letterHeight &&
+        spread > 0)
+        line.slope = std::clamp((total.xy - total.x * total.y / total.n) / spread, -kMaxSlope, kMaxSlope);
+    line.middle = (total.y - line.slope * total.x) / total.n;
 }
 
 // The page's slope: the median of its long lines' slopes (0 without any).
@@ -123,8 +153,8 @@ double PageSlope(const std::vector<Line>& lines) {
 
 // Left to right, each letter stroke joins the line whose band holds most of
 // it, or starts a line of its own.
-std::vector<Line> GatherLines(const std::vector<Box>& boxes, std::vector<int> letters,
-                              const std::vector<double>& sizes) {
+std::vector<Line> GatherLines(const std::vector<Box>& boxes, const std::vector<PointSums>& sums,
+                              std::vector<int> letters, const std::vector<double>& sizes) {
     std::sort(letters.begin(), letters.end(), [&](int a, int b) {
         return boxes[size_t(a)].left != boxes[size_t(b)].left ? boxes[size_t(a)].left < boxes[size_t(b)].left
                                                               : boxes[size_t(a)].top < boxes[size_t(b)].top;
@@ -136,11 +166,11 @@ std::vector<Line> GatherLines(const std::vector<Box>& boxes, std::vector<int> le
         double bestOverlap = kMinBandOverlap;
         for (size_t k = 0; k < lines.size(); ++k) {
             if (box.left > lines[k].right + kMaxGapToLetter * lines[k].letterHeight) continue;
-            const double overlap = BandOverlap(lines[k], box);
+            const double overlap = BandOverlap(lines[k], box, LocalMiddle(lines[k], box.MiddleX(), boxes, sums));
             if (overlap > bestOverlap ||
                 (overlap == bestOverlap && best >= 0 &&
-                 std::abs(lines[k].MiddleAt(box.MiddleX()) - box.MiddleY()) <
-                     std::abs(lines[size_t(best)].MiddleAt(box.MiddleX()) - box.MiddleY())))
+                 std::abs(LocalMiddle(lines[k], box.MiddleX(), boxes, sums) - box.MiddleY()) <
+                     std::abs(LocalMiddle(lines[size_t(best)], box.MiddleX(), boxes, sums) - box.MiddleY())))
                 bestOverlap = overlap, best = int(k);
         }
         if (best < 0) {
@@ -154,17 +184,17 @@ std::vector<Line> GatherLines(const std::vector<Box>& boxes, std::vector<int> le
         }
         Line& line = lines[size_t(best)];
         line.members.push_back(i);
-        Refit(line, boxes, PageSlope(lines));
+        Refit(line, boxes, sums, PageSlope(lines));
     }
     return lines;
 }
 
 // Hands every letter stroke to the line whose band holds most of it (its own
 // when none holds enough), then refits the lines; lines left empty go.
-void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes) {
+void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
     for (int pass = 0; pass < kRefinements; ++pass) {
         const double pageSlope = PageSlope(lines);
-        for (Line& l : lines) Refit(l, boxes, pageSlope);
+        for (Line& l : lines) Refit(l, boxes, sums, pageSlope);
         std::vector<std::vector<int>> members(lines.size());
         for (size_t k = 0; k < lines.size(); ++k) {
             for (int i : lines[k].members) {
@@ -183,7 +213,7 @@ void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes) {
         std::erase_if(lines, [](const Line& l) { return l.members.empty(); });
     }
     const double pageSlope = PageSlope(lines);
-    for (Line& l : lines) Refit(l, boxes, pageSlope);
+    for (Line& l : lines) Refit(l, boxes, sums, pageSlope);
 }
 
 // The line a mark belongs to: among the lines beside it, the one whose band
@@ -207,14 +237,17 @@ size_t LineOfMark(const std::vector<Line>& lines, const Box& mark) {
 
 }  // namespace
 
-std::vector<FoundLine> FindLines(const std::vector<Box>& boxes, const std::vector<int>& which) {
+std::vector<FoundLine> FindLines(const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
+                                 const std::vector<int>& which) {
     if (which.empty()) return {};
+    std::vector<PointSums> sums(boxes.size());
+    for (int i : which) sums[size_t(i)] = SumsOf(strokes[size_t(i)]);
     const std::vector<double> sizes = LocalSizes(boxes, which);
     std::vector<int> letters, marks;
     for (int i : which) (boxes[size_t(i)].Height() >= kMarkToLetter * sizes[size_t(i)] ? letters : marks).push_back(i);
     if (letters.empty()) letters.swap(marks);  // only marks: they are the writing
-    std::vector<Line> lines = GatherLines(boxes, letters, sizes);
-    Refine(lines, boxes);
+    std::vector<Line> lines = GatherLines(boxes, sums, letters, sizes);
+    Refine(lines, boxes, sums);
     for (int i : marks) lines[LineOfMark(lines, boxes[size_t(i)])].members.push_back(i);
 
     std::vector<FoundLine> found;

@@ -16,14 +16,16 @@ namespace win::ink {
 struct FoundLine {
     std::vector<int> strokes;  // indexes into the boxes given, ascending
     // The line's middle: y = middle + slope * x, in ink units (y down, so
-    // writing that rises to the right has a negative slope).
+    // writing that rises to the right has a negative slope), fitted through
+    // the points of its strokes.
     double middle = 0, slope = 0;
     // The height of its letters: the median height of its letter strokes.
     double letterHeight = 0;
 };
 
-// The lines of the strokes whose boxes are given (indexes of which are
-// used), top to bottom.
-std::vector<FoundLine> FindLines(const std::vector<Box>& boxes, const std::vector<int>& which);
+// The lines of the strokes (those whose indexes are in which; boxes holds
+// every stroke's bounds), top to bottom.
+std::vector<FoundLine> FindLines(const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
+                                 const std::vector<int>& which);
 
 }  // namespace win::ink

@@ -79,7 +79,7 @@ public:
         std::vector<Box> boxes(strokes.size());
         for (int i : usable) boxes[size_t(i)] = BoundsOf(strokes[size_t(i)]);
         const TokenScorer scorer(&lexicon_, restriction);
-        for (const FoundLine& line : FindLines(boxes, usable)) ReadLine(strokes, line, restriction, scorer, result);
+        for (const FoundLine& line : FindLines(strokes, boxes, usable)) ReadLine(strokes, line, restriction, scorer, result);
         std::sort(result.unrecognised.begin(), result.unrecognised.end());
         return result;
     }
