@@ -25,8 +25,13 @@ constexpr double kBandHalfHeight = 0.65;
 constexpr double kMaxGapToLetter = 8.0;
 // The slope is fitted once the line is this many letter heights long;
 // before that, a line follows the page's other lines.
-constexpr double kMinFitLengthToLetter = 3.0;
+constexpr double kMinFitLengthToLetter = 6.0;
 constexpr size_t kMinStrokesToFit = 3;
+// Two pieces of a line have their middles at most this many letter heights
+// apart where they meet, and fitted together, at least this share of their
+// strokes lies in the joint band.
+constexpr double kMaxMiddleStepToLetter = 1.0;
+constexpr double kMinJoinedInside = 0.9;
 // The part of a line that tells how high its middle lies at a point: this
 // many letter heights either way.
 constexpr double kLocalReachToLetter = 5.0;
@@ -189,6 +194,42 @@ std::vector<Line> GatherLines(const std::vector<Box>& boxes, const std::vector<P
     return lines;
 }
 
+// Whether a and b may be pieces of one line: they overlap or nearly meet
+// from left to right, their letters are of a size, and their middles are
+// near each other where they meet.
+bool MayBeOneLine(const Line& a, const Line& b) {
+    const double letter = std::max(a.letterHeight, b.letterHeight);
+    if (letter > 2 * std::min(a.letterHeight, b.letterHeight)) return false;
+    const double gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+    if (gap > kMaxGapToLetter * letter) return false;
+    const double x = (std::max(a.left, b.left) + std::min(a.right, b.right)) / 2;
+    return std::abs(a.MiddleAt(x) - b.MiddleAt(x)) <= kMaxMiddleStepToLetter * letter;
+}
+
+// Joins pieces of one line that the left-to-right pass split (its slope was
+// not yet known where the line began): two lines that may be one become one
+// when, fitted together, nearly all their letters lie in the joint band.
+void JoinPieces(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t a = 0; a < lines.size() && !joined; ++a) {
+            for (size_t b = a + 1; b < lines.size() && !joined; ++b) {
+                if (!MayBeOneLine(lines[a], lines[b])) continue;
+                Line both = lines[a];
+                both.members.insert(both.members.end(), lines[b].members.begin(), lines[b].members.end());
+                Refit(both, boxes, sums, PageSlope(lines));
+                const size_t inside = size_t(std::count_if(both.members.begin(), both.members.end(), [&](int i) {
+                    return BandOverlap(both, boxes[size_t(i)]) >= kMinBandOverlap;
+                }));
+                if (double(inside) < kMinJoinedInside * double(both.members.size())) continue;
+                lines[a] = std::move(both);
+                lines.erase(lines.begin() + long(b));
+                joined = true;
+            }
+        }
+    }
+}
+
 // Hands every letter stroke to the line whose band holds most of it (its own
 // when none holds enough), then refits the lines; lines left empty go.
 void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
@@ -214,6 +255,7 @@ void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::
     }
     const double pageSlope = PageSlope(lines);
     for (Line& l : lines) Refit(l, boxes, sums, pageSlope);
+    JoinPieces(lines, boxes, sums);
 }
 
 // The line a mark belongs to: among the lines beside it, the one whose band

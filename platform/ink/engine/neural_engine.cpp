@@ -15,6 +15,7 @@
 
 #include "platform/ink/engine/beam_decoder.h"
 #include "platform/ink/engine/ink_geometry.h"
+#include "platform/ink/engine/letter_case.h"
 #include "platform/ink/engine/lexicon.h"
 #include "platform/ink/engine/line_finder.h"
 #include "platform/ink/engine/line_image.h"
@@ -30,8 +31,9 @@ constexpr const char* kReaderFolder = "scribova-reader";
 constexpr const char* kWordFile = "words.txt";
 
 // The folder the build installs the network and the word list in, beside
-// this library.
+// this library; SCRIBOVA_READER_DIR names another.
 std::filesystem::path ReaderFolder() {
+    if (const char* folder = std::getenv("SCRIBOVA_READER_DIR")) return folder;
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ReaderFolder), &info) == 0 || info.dli_fname == nullptr) return {};
     return std::filesystem::path(info.dli_fname).parent_path() / kReaderFolder;
@@ -75,11 +77,12 @@ public:
             result.unrecognised = usable;
             return result;
         }
-        (void)scale;
         std::vector<Box> boxes(strokes.size());
         for (int i : usable) boxes[size_t(i)] = BoundsOf(strokes[size_t(i)]);
         const TokenScorer scorer(&lexicon_, restriction);
-        for (const FoundLine& line : FindLines(strokes, boxes, usable)) ReadLine(strokes, line, restriction, scorer, result);
+        const double unitsPerMm = scale.unitsPerMm > 0 ? scale.unitsPerMm : kDefaultInkUnitsPerMm;
+        for (const FoundLine& line : FindLines(strokes, boxes, usable))
+            ReadLine(strokes, line, restriction, scorer, unitsPerMm, result);
         std::sort(result.unrecognised.begin(), result.unrecognised.end());
         return result;
     }
@@ -102,7 +105,7 @@ private:
     }
 
     void ReadLine(const std::vector<EngineStroke>& strokes, const FoundLine& line, const EngineRestriction& restriction,
-                  const TokenScorer& scorer, EngineResult& result) {
+                  const TokenScorer& scorer, double unitsPerMm, EngineResult& result) {
         const LineImage image = DrawLine(strokes, line, drawing_);
         if (const char* dump = std::getenv("READER_DUMP")) {  // TEMPORARY
             static int n = 0;
@@ -126,6 +129,16 @@ private:
                 placed.push_back({{std::move(w.text), {}, std::move(w.alternates), w.confidence},
                                   w.firstStep * columns, (w.lastStep + 1) * columns});
             }
+        }
+        // A lone token of letters whose case only their size tells.
+        if (placed.size() == 1 && OnlySizeTellsCase(placed.front().word.text)) {
+            EngineWord& word = placed.front().word;
+            word.text = CaseBySize(word.text, line.letterHeight / unitsPerMm);
+            // The best alternate becomes the size's case; the same spelling
+            // further down the list goes.
+            word.alternates.front().text = word.text;
+            for (size_t k = word.alternates.size(); k-- > 1;)
+                if (word.alternates[k].text == word.text) word.alternates.erase(word.alternates.begin() + long(k));
         }
         // Ink read as marks alone, without a letter or a digit, is a drawing.
         if (std::none_of(placed.begin(), placed.end(), [](const PlacedWord& w) { return HasLetterOrDigit(w.word.text); })) {
