@@ -16,9 +16,11 @@ namespace win::ink {
 struct LineDrawing {
     int height = 48;             // pixels, as the recogniser wants them
     double letterPixels = 15;    // the height of the small letters
-    double penToLetter = 0.11;   // pen width per small-letter height
+    double penToLetter = 0.13;   // pen width per small-letter height
     double maxGapToLetter = 1.6; // gaps between ink wider than this are narrowed to it
-    double widthScale = 1.0;     // horizontal squeeze
+    // Horizontal squeeze: handwriting drawn narrower reads as well and the
+    // network's time grows with the width.
+    double widthScale = 0.65;
     int maxWidth = 4096;         // wider lines are squeezed to this
 };
 

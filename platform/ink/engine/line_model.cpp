@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <cstdlib>
 
 namespace win::ink {
 namespace {
@@ -159,9 +158,9 @@ std::unique_ptr<LineModel> LineModel::Load(const std::string& folder, std::strin
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         options.AddConfigEntry("session.intra_op.allow_spinning", "0");
         // Lines differ in width: a memory plan for one width does not fit
-        // the next, and an arena keeps the widest line's memory for good.
+        // the next. The arena stays: without it every line's buffers are
+        // mapped and unmapped again, which cost more than the reading.
         options.DisableMemPattern();
-        if (std::getenv("READER_NOARENA")) options.DisableCpuMemArena();
         auto session = std::make_unique<Ort::Session>(Environment(), network.c_str(), options);
         return std::make_unique<OnnxLineModel>(std::move(session), std::move(classToSymbol), std::move(alphabet));
     } catch (const Ort::Exception& e) {

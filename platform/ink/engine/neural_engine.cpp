@@ -8,9 +8,8 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
-#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "platform/ink/engine/beam_decoder.h"
@@ -89,9 +88,6 @@ public:
 
 private:
     bool Load(std::string& why) {
-        if (const char* t = std::getenv("READER_TUNE")) {  // TEMPORARY
-            std::sscanf(t, "%lf,%lf,%lf,%lf", &drawing_.letterPixels, &drawing_.widthScale, &drawing_.maxGapToLetter, &drawing_.penToLetter);
-        }
         if (model_) return true;
         if (!failure_.empty()) {
             why = failure_;
@@ -107,15 +103,6 @@ private:
     void ReadLine(const std::vector<EngineStroke>& strokes, const FoundLine& line, const EngineRestriction& restriction,
                   const TokenScorer& scorer, double unitsPerMm, EngineResult& result) {
         const LineImage image = DrawLine(strokes, line, drawing_);
-        if (const char* dump = std::getenv("READER_DUMP")) {  // TEMPORARY
-            static int n = 0;
-            FILE* f = std::fopen((std::string(dump) + "/line" + std::to_string(n++) + ".pgm").c_str(), "wb");
-            std::fprintf(f, "P5 %d %d 255\n", image.width, image.height);
-            for (float v : image.ink) std::fputc(int(255 - 255 * v), f);
-            std::fclose(f);
-            std::fprintf(stderr, "line %d: %zu strokes slope %.3f letter %.1f width %d\n", n - 1, line.strokes.size(), line.slope, image.letterHeight, image.width);
-            for (int i : line.strokes) { Box b = BoundsOf(strokes[size_t(i)]); if (line.strokes.size() < 4) std::fprintf(stderr, "   %g %g %g %g mid %g lh %g\n", b.left, b.top, b.right, b.bottom, line.middle + line.slope * b.MiddleX(), line.letterHeight); }
-        }
         const StepProbabilities steps = model_->Read(image);
         const Alphabet& alphabet = model_->Symbols();
         std::vector<PlacedWord> placed;

@@ -48,6 +48,9 @@ public:
     // Whether the character (UTF-8) may be read at all.
     bool Allows(std::string_view character) const;
     bool UsesLexicon() const { return useLexicon_; }
+    // The user's words (lower case), and whether only they may be read.
+    const std::vector<std::string>& UserWords() const { return userWords_; }
+    bool UserWordsOnly() const { return userWordsOnly_; }
 
     // A token cut into what stands before its word, the word, and what
     // stands after it.

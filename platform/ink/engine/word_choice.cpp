@@ -35,19 +35,26 @@ struct Scored {
 };
 
 // The candidates for one token: itself, the recogniser's own letter-by-letter
-// reading of its steps, and dictionary words one letter from it.
+// reading of its steps, dictionary and user words one letter from it, and
+// when only the user's words may be read, each of them.
 std::vector<std::string> Candidates(const std::string& token, const std::string& plain, const TokenScorer& scorer,
                                     const Lexicon* lexicon) {
     std::vector<std::string> out{token};
     if (!plain.empty()) out.push_back(plain);
-    if (!scorer.UsesLexicon() || lexicon == nullptr) return out;
+    if (!scorer.UsesLexicon()) return out;
     const TokenScorer::Parts parts = TokenScorer::Split(token);
     const std::string core(parts.core);
+    auto add = [&](const std::string& lower) {
+        out.push_back(std::string(parts.before) + WithCaseOf(lower, core) + std::string(parts.after));
+    };
+    if (scorer.UserWordsOnly())
+        for (const std::string& w : scorer.UserWords()) add(w);
     if (core.size() < 2 || !std::all_of(core.begin(), core.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
         return out;
+    const std::vector<std::string>& user = scorer.UserWords();
     for (const std::string& spelling : OneLetterAway(Lower(core))) {
-        if (lexicon->Tier(spelling) == WordTier::Unknown) continue;
-        out.push_back(std::string(parts.before) + WithCaseOf(spelling, core) + std::string(parts.after));
+        if ((lexicon && lexicon->Tier(spelling) != WordTier::Unknown) || std::binary_search(user.begin(), user.end(), spelling))
+            add(spelling);
     }
     return out;
 }
