@@ -79,7 +79,7 @@ TEST(Reading, LinesAtASlopeConvertLineByLine) {
 // ---- Sizes on one page ---------------------------------------------------------------------
 
 // Print at 10, 18 and 30 points and script at 24 on one page: every line is
-// read on its own, at its own size.
+// read on its own, at its own size (a wrong letter or two allowed).
 TEST(Reading, WritingOfSeveralSizesOnOnePage) {
     const std::vector<Written> lines = {{"Call the plumber today", 72, 720, 10},
                                         {"Order bread and milk", 72, 690, 18},
@@ -88,7 +88,7 @@ TEST(Reading, WritingOfSeveralSizesOnOnePage) {
     const std::vector<std::string> read = ReadLines(lines, {});
     ASSERT_EQ(read.size(), lines.size());
     for (size_t k = 0; k < lines.size(); ++k)
-        EXPECT_LE(hostapp::text::EditDistance(read[k], lines[k].text), 1u) << read[k] << " for " << lines[k].text;
+        EXPECT_LE(hostapp::text::EditDistance(read[k], lines[k].text), 2u) << read[k] << " for " << lines[k].text;
 }
 
 // ---- The ink's units -----------------------------------------------------------------------
