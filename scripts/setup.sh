@@ -10,6 +10,7 @@ PACKAGES=(
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
   libfreetype-dev libharfbuzz-dev zlib1g-dev libpcre2-dev
   hershey-fonts-data wamerican wbritish wamerican-small wbritish-small
+  fonts-dkg-handwriting fonts-breip fonts-dancingscript
   libjemalloc-dev
   libgtest-dev libgmock-dev qpdf poppler-utils python3-fitz
   libcpp-httplib-dev chromium

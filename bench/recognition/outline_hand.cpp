@@ -20,10 +20,33 @@ namespace {
 constexpr int kPixelsPerEm = 96;
 constexpr double kUnitsPerPixel = 32.0 / kPixelsPerEm;
 constexpr double kBaseline = 9;
-// Traced strokes keep a point every this many pixels.
-constexpr int kPointStep = 2;
+// Traced strokes are simplified to within this many pixels of the centre
+// line: the generator jitters every point a little, as a hand does, and
+// points as dense as pixels would turn that jitter into a scrawl.
+constexpr double kSimplifyPixels = 1.5;
 // Spurs of the thinning shorter than this (pixels) are dropped.
-constexpr size_t kMinStrokePixels = 4;
+constexpr size_t kMinStrokePixels = 6;
+
+using PixelPath = std::vector<std::pair<int, int>>;
+
+// Douglas and Peucker's simplification: the points that keep the path
+// within tolerance of itself.
+void Simplify(const PixelPath& path, size_t first, size_t last, double tolerance, std::vector<bool>& keep) {
+    if (last <= first + 1) return;
+    const double ax = path[first].first, ay = path[first].second;
+    const double dx = path[last].first - ax, dy = path[last].second - ay, length = std::hypot(dx, dy);
+    size_t farthest = first;
+    double most = 0;
+    for (size_t k = first + 1; k < last; ++k) {
+        const double px = path[k].first - ax, py = path[k].second - ay;
+        const double d = length > 0 ? std::abs(px * dy - py * dx) / length : std::hypot(px, py);
+        if (d > most) most = d, farthest = k;
+    }
+    if (most <= tolerance) return;
+    keep[farthest] = true;
+    Simplify(path, first, farthest, tolerance, keep);
+    Simplify(path, farthest, last, tolerance, keep);
+}
 
 struct Grid {
     int width = 0, height = 0;
@@ -68,6 +91,16 @@ int Neighbours(const Grid& g, int x, int y) {
     return n;
 }
 
+// How many separate runs of line pixels meet at (x, y) (the changes from
+// paper to line going round it): 1 at an end, 2 along a line, 3 or more at
+// a junction. Counting neighbours instead takes every stair step of a
+// thinned diagonal for a junction.
+int Branches(const Grid& g, int x, int y) {
+    int rises = 0;
+    for (int k = 0; k < 8; ++k) rises += !g.At(x + kDx[k], y + kDy[k]) && g.At(x + kDx[(k + 1) % 8], y + kDy[(k + 1) % 8]);
+    return rises;
+}
+
 // Follows the centre line from (x, y) through pixels not yet walked, until
 // it ends or reaches a junction.
 std::vector<std::pair<int, int>> Walk(const Grid& g, Grid& walked, int x, int y) {
@@ -86,7 +119,7 @@ std::vector<std::pair<int, int>> Walk(const Grid& g, Grid& walked, int x, int y)
         if (nx < 0) break;
         x = nx, y = ny;
         path.push_back({x, y});
-        if (Neighbours(g, x, y) > 2) break;  // a junction: another walk goes on from here
+        if (Branches(g, x, y) > 2) break;  // a junction: another walk goes on from here
         walked.Set(x, y, true);
     }
     return path;
@@ -103,8 +136,8 @@ std::vector<std::vector<hostapp::HandPoint>> Trace(const Grid& g, int originX, i
                     if (path.size() >= kMinStrokePixels) paths.push_back(std::move(path));
                 }
     };
-    start([&](int x, int y) { return Neighbours(g, x, y) <= 1; });  // loose ends
-    start([&](int x, int y) { return Neighbours(g, x, y) > 2; });   // junctions
+    start([&](int x, int y) { return Branches(g, x, y) <= 1 || Neighbours(g, x, y) <= 1; });  // loose ends
+    start([&](int x, int y) { return Branches(g, x, y) > 2; });                                // junctions
     start([](int, int) { return true; });                            // loops
     // A dot thins to a speck; it stays a dot.
     if (paths.empty())
@@ -114,8 +147,11 @@ std::vector<std::vector<hostapp::HandPoint>> Trace(const Grid& g, int originX, i
     std::vector<std::vector<hostapp::HandPoint>> strokes;
     for (const auto& path : paths) {
         std::vector<hostapp::HandPoint>& stroke = strokes.emplace_back();
+        std::vector<bool> keep(path.size(), false);
+        keep.front() = keep.back() = true;
+        Simplify(path, 0, path.size() - 1, kSimplifyPixels, keep);
         for (size_t k = 0; k < path.size(); ++k) {
-            if (k % kPointStep != 0 && k + 1 != path.size()) continue;
+            if (!keep[k]) continue;
             stroke.push_back({(path[k].first + originX) * kUnitsPerPixel, kBaseline + (path[k].second - originY) * kUnitsPerPixel});
         }
     }

@@ -11,6 +11,7 @@
 //   --seeds N             writers per hand (seeds of its variation; default 2)
 //   --size PT             the writing size of the plain conditions (default 18)
 //   --show                print what was written and what was read
+//   --svg FILE            draw the first page written as an SVG picture
 // Prints a row per hand and condition: character error rate (edit distance
 // over the characters written, spaces included, whole page), word error
 // rate, and CPU seconds of recognition scaled to a page of 200 words; then
@@ -119,6 +120,22 @@ Page WritePage(const bench::Hand& hand, const std::vector<LinePlan>& plans, doub
     return page;
 }
 
+// The page's strokes as an SVG picture, to see what a hand writes.
+void DrawSvg(const Page& page, const std::string& path) {
+    long right = 0, bottom = 0;
+    for (const auto& s : page.strokes)
+        for (const auto& p : s) right = std::max(right, p.x), bottom = std::max(bottom, p.y);
+    std::ofstream out(path);
+    out << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << right + 500 << " " << bottom + 500
+        << "' width='1200'><rect width='100%' height='100%' fill='white'/>";
+    for (const auto& s : page.strokes) {
+        out << "<polyline fill='none' stroke='black' stroke-width='20' points='";
+        for (const auto& p : s) out << p.x << "," << p.y << " ";
+        out << "'/>";
+    }
+    out << "</svg>\n";
+}
+
 // ---- Conditions -------------------------------------------------------------------
 
 struct Condition {
@@ -225,6 +242,7 @@ int main(int argc, char** argv) {
     int seeds = 2;
     double size = 18;
     bool show = false;
+    std::string svg;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -233,6 +251,7 @@ int main(int argc, char** argv) {
         else if (arg == "--seeds" && hasValue) seeds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--size" && hasValue) size = std::atof(argv[++i]);
         else if (arg == "--show") show = true;
+        else if (arg == "--svg" && hasValue) svg = argv[++i];
         else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
@@ -262,6 +281,10 @@ int main(int argc, char** argv) {
             for (int seed = 1; seed <= seeds; ++seed) {
                 std::mt19937 random(std::uint32_t(seed * 7919 + 17));
                 const Page page = WritePage(hand, condition.plan(phrases, size, random), 1.0, std::uint32_t(seed));
+                if (!svg.empty()) {
+                    DrawSvg(page, svg);
+                    svg.clear();
+                }
                 const double start = CpuSeconds();
                 const win::ink::EngineResult result =
                     engine->Recognize(page.strokes, {kInkUnitsPerMm, 0}, win::ink::EngineRestriction{});
