@@ -264,11 +264,14 @@ int main(int argc, char** argv) {
             return std::find(conditionNames.begin(), conditionNames.end(), c.name) == conditionNames.end();
         });
     std::string why;
+    const double loadStart = CpuSeconds();
     win::ink::RecognitionEngine* engine = win::ink::LoadRecognitionEngine(why);
     if (!engine || !engine->Prepare({}, why)) {
         std::fprintf(stderr, "no recogniser: %s\n", why.c_str());
         return 1;
     }
+    std::printf("loading the reader (its library, runtime, network and word list): %.3f s CPU\n",
+                CpuSeconds() - loadStart);
     size_t wordCount = 0;
     for (const auto& p : phrases) wordCount += Words(p).size();
     std::printf("%zu phrases, %zu words, %d writers per hand, size %.0f pt, variation normal\n", phrases.size(),

@@ -7,17 +7,9 @@
 namespace win::ink {
 namespace {
 
-constexpr double kNever = -1e30;
-
-double LogAdd(double a, double b) {
-    if (a < b) std::swap(a, b);
-    if (b <= kNever) return a;
-    return a + std::log1p(std::exp(b - a));
-}
-
 struct Reading {
-    double blank = kNever;     // log-probability of the steps so far, ending in a blank
-    double symbol = kNever;    // ... ending in the reading's last symbol
+    double blank = kLogNever;     // log-probability of the steps so far, ending in a blank
+    double symbol = kLogNever;    // ... ending in the reading's last symbol
     double tokens = 0;         // the scorer's weight of the reading's tokens so far
     double Ink() const { return LogAdd(blank, symbol); }
     double Total(double weight) const { return Ink() + weight * tokens; }
@@ -65,7 +57,7 @@ SymbolText DecodeLine(const StepProbabilities& steps, const Alphabet& alphabet, 
     const int space = alphabet.Find(" ");
     std::vector<bool> allowed(size_t(steps.symbols), false);
     for (int s = 1; s < steps.symbols; ++s) allowed[size_t(s)] = scorer.Allows(alphabet.symbols[size_t(s)]);
-    std::unordered_map<SymbolText, Reading> beam{{SymbolText{}, Reading{0.0, kNever, 0}}};
+    std::unordered_map<SymbolText, Reading> beam{{SymbolText{}, Reading{0.0, kLogNever, 0}}};
     std::vector<std::pair<float, int>> tried;
     for (int t = 0; t < steps.steps; ++t) {
         const float* p = steps.Step(t);
@@ -81,7 +73,7 @@ SymbolText DecodeLine(const StepProbabilities& steps, const Alphabet& alphabet, 
         next.reserve(beam.size() * (tried.size() + 1));
         for (const auto& [text, reading] : beam) {
             const double ink = reading.Ink();
-            Reading& same = next.try_emplace(text, Reading{kNever, kNever, reading.tokens}).first->second;
+            Reading& same = next.try_emplace(text, Reading{kLogNever, kLogNever, reading.tokens}).first->second;
             same.blank = LogAdd(same.blank, ink + blankLog);
             const int last = text.empty() ? 0 : SymbolAt(text, text.size() - 1);
             if (last != 0) same.symbol = LogAdd(same.symbol, reading.symbol + std::log(std::max(p[last], 1e-6f)));
@@ -89,10 +81,10 @@ SymbolText DecodeLine(const StepProbabilities& steps, const Alphabet& alphabet, 
                 // A space opens no line and never follows another.
                 if (s == space && (text.empty() || last == space)) continue;
                 const double from = s == last ? reading.blank : ink;
-                if (from <= kNever) continue;
+                if (from <= kLogNever) continue;
                 SymbolText longer = text;
                 longer.push_back(char(s));
-                auto [it, added] = next.try_emplace(std::move(longer), Reading{kNever, kNever, 0});
+                auto [it, added] = next.try_emplace(std::move(longer), Reading{kLogNever, kLogNever, 0});
                 if (added) it->second.tokens = reading.tokens + TokenStep(text, s, alphabet, scorer, space);
                 it->second.symbol = LogAdd(it->second.symbol, from + std::log(double(probability)));
             }
@@ -108,7 +100,7 @@ SymbolText DecodeLine(const StepProbabilities& steps, const Alphabet& alphabet, 
     }
     // The last token is finished by the end of the line; a trailing space is dropped.
     SymbolText best;
-    double bestScore = kNever;
+    double bestScore = kLogNever;
     for (const auto& [text, reading] : beam) {
         SymbolText trimmed = text;
         double score = reading.Total(options.tokenWeight);

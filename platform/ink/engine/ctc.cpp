@@ -7,18 +7,12 @@
 namespace win::ink {
 namespace {
 
-constexpr double kNever = -1e30;
+constexpr double kNever = kLogNever;
 // The least probability a step gives any symbol: the network's output is
 // never so sure that a reading it nearly ruled out is impossible.
 constexpr double kFloor = 1e-6;
 
 double Log(float p) { return std::log(std::max(double(p), kFloor)); }
-
-double LogAdd(double a, double b) {
-    if (a < b) std::swap(a, b);
-    if (b <= kNever) return a;
-    return a + std::log1p(std::exp(b - a));
-}
 
 // The labels CTC walks through: blank, symbol, blank, symbol, ..., blank.
 std::vector<int> Labels(const SymbolText& text) {
@@ -32,6 +26,12 @@ bool MaySkipTo(const std::vector<int>& labels, size_t s) {
 }
 
 }  // namespace
+
+double LogAdd(double a, double b) {
+    if (a < b) std::swap(a, b);
+    if (b <= kNever) return a;
+    return a + std::log1p(std::exp(b - a));
+}
 
 double SpellingLogProbability(const StepProbabilities& steps, int from, int to, const SymbolText& text) {
     from = std::max(from, 0), to = std::min(to, steps.steps);

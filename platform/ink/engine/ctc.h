@@ -13,6 +13,11 @@
 
 namespace win::ink {
 
+// The log of a probability that is nil, and the log of a sum of two
+// probabilities given as logs.
+inline constexpr double kLogNever = -1e30;
+double LogAdd(double a, double b);
+
 // A text as symbol indexes of the alphabet, one byte each (never 0, the blank).
 using SymbolText = std::string;
 

@@ -1,6 +1,7 @@
 #include "platform/ink/engine/lexicon.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -74,6 +75,12 @@ constexpr std::string_view kCommon[] = {
     "get", "your", "know", "make", "come", "does", "here", "us", "go", "am"};
 
 }  // namespace
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
 
 int CommonWordRank(std::string_view lower) {
     for (size_t k = 0; k < std::size(kCommon); ++k)

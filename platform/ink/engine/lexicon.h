@@ -31,6 +31,9 @@ private:
     std::vector<std::pair<std::string_view, WordTier>> words_;  // sorted by word
 };
 
+// text with its ASCII letters in lower case, as the list keeps words.
+std::string LowerCase(std::string_view text);
+
 // The rank of a word among the commonest of English (0 the commonest), or
 // -1; and how many are ranked.
 int CommonWordRank(std::string_view lower);

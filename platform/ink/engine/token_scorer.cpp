@@ -17,12 +17,6 @@ constexpr std::string_view kNumberSuffixes[] = {"st", "nd", "rd", "th", "am", "p
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 template <size_t N>
 size_t MatchAtStart(std::string_view text, const std::string_view (&set)[N]) {
     for (std::string_view s : set)
@@ -68,7 +62,7 @@ bool IsNumberLike(std::string_view core) {
         break;
     }
     if (lead > 0) return false;
-    const std::string suffix = Lower(core.substr(k));
+    const std::string suffix = LowerCase(core.substr(k));
     if (suffix.size() == 1 && std::isupper(static_cast<unsigned char>(core[k]))) return true;
     return std::find(std::begin(kNumberSuffixes), std::end(kNumberSuffixes), suffix) != std::end(kNumberSuffixes);
 }
@@ -89,7 +83,7 @@ TokenScorer::TokenScorer(const Lexicon* lexicon, const EngineRestriction& restri
     : lexicon_(lexicon), weights_(weights), whitelist_(restriction.whitelist) {
     useLexicon_ = !restriction.noLexicon;
     userWordsOnly_ = restriction.userWordsOnly && !restriction.userWords.empty();
-    for (const std::string& w : restriction.userWords) userWords_.push_back(Lower(w));
+    for (const std::string& w : restriction.userWords) userWords_.push_back(LowerCase(w));
     std::sort(userWords_.begin(), userWords_.end());
     for (const std::string& p : restriction.patterns) {
         try {
@@ -146,7 +140,7 @@ double TokenScorer::WordWeight(std::string_view core) const {
         return userWordsOnly_ ? weights_.restricted : IsNumberLike(core) ? weights_.number : weights_.oddNumber;
     if (!IsWordOfLetters(core)) return weights_.oddNumber;
     double weight = HasUsualCase(core) ? 0.0 : weights_.oddCase;
-    const std::string lower = Lower(core);
+    const std::string lower = LowerCase(core);
     if (lower.find('-') == std::string::npos) return weight + LetterWeight(lower);
     // A hyphenated word: its least likely part.
     double least = INFINITY;
@@ -182,7 +176,7 @@ double TokenScorer::WhileReading(std::string_view token) const {
     if (core.empty() || !IsLetter(core.front())) return 0;
     size_t n = 0;
     while (n < core.size() && (IsLetter(core[n]) || core[n] == '\'')) ++n;
-    const std::string lower = Lower(core.substr(0, n));
+    const std::string lower = LowerCase(core.substr(0, n));
     if (IsUserPrefix(lower) || (!userWordsOnly_ && lexicon_ && lexicon_->IsPrefix(lower))) return 0;
     return userWordsOnly_ ? weights_.restricted / 2 : weights_.unknownPrefix;
 }

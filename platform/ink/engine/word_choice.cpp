@@ -9,11 +9,6 @@
 namespace win::ink {
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Gives candidate (lower case) the case of the word it replaces: all
 // capitals, a capital first, or lower case.
 std::string WithCaseOf(const std::string& candidate, const std::string& original) {
@@ -52,7 +47,7 @@ std::vector<std::string> Candidates(const std::string& token, const std::string&
     if (core.size() < 2 || !std::all_of(core.begin(), core.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
         return out;
     const std::vector<std::string>& user = scorer.UserWords();
-    for (const std::string& spelling : OneLetterAway(Lower(core))) {
+    for (const std::string& spelling : OneLetterAway(LowerCase(core))) {
         if ((lexicon && lexicon->Tier(spelling) != WordTier::Unknown) || std::binary_search(user.begin(), user.end(), spelling))
             add(spelling);
     }
