@@ -299,7 +299,18 @@ int main(int argc, char** argv) {
                 tally.chars += page.text.size();
                 tally.wordErrors += EditDistance(Words(page.text), Words(read));
                 tally.words += Words(page.text).size();
-                if (show) std::printf("  wrote: %s\n  read:  %s\n", page.text.c_str(), read.c_str());
+                if (show) {
+                    // Each line found, with its slope, to see how the page was divided.
+                    std::string lines;
+                    for (const auto& line : result.lines) {
+                        char slope[32];
+                        std::snprintf(slope, sizeof slope, " (%+.1f deg)", line.slopeDegrees);
+                        lines += "\n    |";
+                        for (const auto& word : line.words) lines += " " + word.text;
+                        lines += slope;
+                    }
+                    std::printf("  wrote: %s\n  read:%s\n", page.text.c_str(), lines.c_str());
+                }
             }
             std::printf("%-10s %-9s %7.2f %7.2f %13.3f\n", hand.name.c_str(), condition.name.c_str(), tally.Cer(),
                         tally.Wer(), tally.seconds / seeds * 200.0 / double(wordCount));
