@@ -9,15 +9,17 @@ PACKAGES=(
   build-essential cmake pkg-config
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
   libfreetype-dev libharfbuzz-dev zlib1g-dev libpcre2-dev
-  libtesseract-dev tesseract-ocr-eng hershey-fonts-data
+  hershey-fonts-data wamerican wbritish wamerican-small wbritish-small
+  fonts-dkg-handwriting fonts-breip fonts-dancingscript
   libjemalloc-dev
   libgtest-dev libgmock-dev qpdf poppler-utils python3-fitz
   libcpp-httplib-dev chromium
   clang libclang-rt-14-dev zlib1g-dev
   ninja-build lld
 )
-# The browser tests and the handwriting model's package run on Node.js; a
-# machine that has its own node keeps it.
+# The browser tests run on Node.js, and npm installs the handwriting reader's
+# runtime and network into the build folder when it is configured
+# (platform/ink/engine/packages); a machine that has its own node keeps it.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
 
 missing=()
@@ -37,12 +39,6 @@ fi
 # they run in the page.
 if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/axe-core ]; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-fi
-
-# The handwriting reader's second English model (npm checks it against the
-# lock file's checksum); the build unpacks it beside the reader.
-if [ ! -f platform/ink/engine/model/node_modules/@tesseract.js-data/eng/package.json ]; then
-  (cd platform/ink/engine/model && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 [ "${1:-}" = --packages-only ] && exit 0

@@ -1,21 +1,24 @@
 #!/bin/sh
-# Handwriting recognition benchmark: character error rate and CPU time of the
-# recogniser on phrases written in the print and script Hershey hands at three
-# levels of natural variation (low 0.5, normal 1.0, high 1.6), several hands
-# (seeds) each, taken to recognition ink space as the plug-in takes page ink.
+# Handwriting recognition benchmark: character and word error rates and CPU
+# time of the reader on a phrase list written by several hands under the
+# conditions real writing varies by (see recognition_bench.cpp).
 #
-# usage: bench/recognition/run.sh [BUILD_DIR] [PHRASES] [SEEDS] [SIZE]
+# usage: bench/recognition/run.sh [BUILD_DIR] [PHRASES] [OPTIONS...]
 #   BUILD_DIR  a configured build tree (default: build)
 #   PHRASES    one phrase a line (default: bench/recognition/phrases.txt)
-#   SEEDS      hands per style and level (default 3)
-#   SIZE       writing size in points (default 24)
-# Times are CPU seconds of the recognition alone (one thread: the engine runs
-# with OMP_THREAD_LIMIT=1), per page of all phrases and scaled to 200 words.
+#   OPTIONS    --hands A,B  --conditions A,B  --seeds N  --size PT  --show
+#
+# phrases.txt, holdout.txt and everyday.txt are tuning lists. sealed.txt is
+# sealed: it is run once, for the figure reported when a change to the
+# reader is finished, and never to accept or reject a change.
+# Times are CPU seconds of the recognition alone, on one thread, scaled to
+# a page of 200 words.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 phrases=${2:-$here/phrases.txt}
+[ $# -ge 2 ] && shift 2 || shift $#
 cmake --build "$build" --target bench_recognition >/dev/null
-exec "$build/bin/bench_recognition" "$phrases" "${3:-3}" "${4:-24}"
+OMP_THREAD_LIMIT=1 exec "$build/bin/bench_recognition" "$phrases" "$@"

@@ -1,6 +1,8 @@
-// "write "TEXT" at X,Y [size S] [hand print|script] [seed N] [variation V]": handwriting,
-// stroke by stroke through the pen, with its baseline starting at X,Y of the
-// current page's user space.
+// "write "TEXT" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG]":
+// handwriting, stroke by stroke through the pen, with its baseline starting at
+// X,Y of the current page's user space and rising at DEG degrees (negative:
+// falling).
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -13,12 +15,13 @@ namespace {
 struct WriteRequest {
     std::string text;
     double x = 0, y = 0;
+    double slopeDegrees = 0;
     hostapp::HandwritingOptions options;
 };
 
 WriteRequest ParseWrite(const std::vector<std::string>& words) {
     if (words.size() < 4 || words[2] != "at")
-        throw cli::UsageError("write: want \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V]");
+        throw cli::UsageError("write: want \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG]");
     WriteRequest request;
     request.text = words[1];
     cli::ParsePair(words[3], request.x, request.y, "position");
@@ -38,6 +41,10 @@ WriteRequest ParseWrite(const std::vector<std::string>& words) {
             request.options.variation = cli::ParseNumber(value, "variation");
             if (!(request.options.variation >= 0 && request.options.variation <= 3))
                 throw cli::UsageError("write: variation must lie between 0 and 3");
+        } else if (key == "slope") {
+            request.slopeDegrees = cli::ParseNumber(value, "slope");
+            if (!(request.slopeDegrees >= -45 && request.slopeDegrees <= 45))
+                throw cli::UsageError("write: slope must lie between -45 and 45 degrees");
         } else if (key == "seed") {
             request.options.seed = static_cast<std::uint32_t>(cli::ParseInt(value, "seed"));
         } else {
@@ -85,7 +92,14 @@ void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
     const WriteRequest request = ParseWrite(words);
     const hostapp::HersheyFont& font = FontFor(request.options.style);
     const hostapp::PenTarget target = cli::PenTargetOrFail("write");
-    const auto strokes = hostapp::WriteText(font, CodePoints(request.text), request.x, request.y, request.options);
+    auto strokes = hostapp::WriteText(font, CodePoints(request.text), request.x, request.y, request.options);
+    const double angle = request.slopeDegrees * 3.14159265358979323846 / 180;
+    for (hostapp::HandStroke& stroke : strokes) {
+        for (hostapp::HandPoint& p : stroke) {
+            const double dx = p.x - request.x, dy = p.y - request.y;
+            p = {request.x + dx * std::cos(angle) - dy * std::sin(angle), request.y + dx * std::sin(angle) + dy * std::cos(angle)};
+        }
+    }
     std::vector<std::vector<win::POINT>> pixelStrokes;
     for (const hostapp::HandStroke& stroke : strokes) {
         std::vector<std::pair<double, double>> page;
@@ -103,5 +117,5 @@ void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
 
 }  // namespace
 
-SCRIBOVA_CLI_ACTION("write", "write \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V]  handwrite text with the pen",
+SCRIBOVA_CLI_ACTION("write", "write \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG]  handwrite text with the pen",
                     Write, CheckWrite);

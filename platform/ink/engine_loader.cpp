@@ -1,11 +1,8 @@
-// Loads the recognition engine's library on first use. Tesseract runs its
-// loops on OpenMP threads; the OpenMP runtime reads its thread limit once,
-// when it is loaded, and on a machine of few cores several threads per line
-// make recognition several times slower. Loading the engine (and with it the
-// runtime) only here lets the limit be set first.
+// Loads the recognition engine's library on first use: the runtime and the
+// network it loads cost start-up time and memory that a process reading no
+// handwriting should not pay.
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -33,7 +30,6 @@ RecognitionEngine* LoadRecognitionEngine(std::string& why) {
     static bool tried = false;
     if (!tried) {
         tried = true;
-        setenv("OMP_THREAD_LIMIT", "1", /*overwrite=*/0);
         const std::filesystem::path beside = OwnFolder() / kEngineLibrary;
         void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) library = dlopen(kEngineLibrary, RTLD_NOW | RTLD_LOCAL);

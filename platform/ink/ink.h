@@ -1,7 +1,8 @@
 // Tablet ink objects: the collector that captures pen input over a window and
 // shows it as live ink, the ink it collects (strokes with their drawing
 // attributes), the cursor (pen or eraser end), rectangles and the renderer
-// between ink space and window pixels. Ink space is in ink units of 0.01 mm.
+// between ink space and window pixels. Ink space is in ink units of 0.01 mm,
+// unless the ink says otherwise (IInkUnits).
 //
 // The objects are created by class id through CoCreateInstance. A collector
 // raises its events on a thread of its own, through the Invoke of each sink
@@ -28,6 +29,7 @@ inline constexpr IID IID_IInkStrokeDisp{0x963107D0, 0x5FD5, 0x4864, {0xBD, 0x12,
 inline constexpr IID IID_IInkStrokes{0x8D928398, 0x0C46, 0x4C08, {0xA1, 0x91, 0xF5, 0xB9, 0x40, 0x5E, 0x96, 0xD2}};
 inline constexpr IID IID_IInkDisp{0x84033FBC, 0x8134, 0x4350, {0xBC, 0x5A, 0xDB, 0xB5, 0x21, 0x45, 0x55, 0xDB}};
 inline constexpr IID IID_IInkRenderer{0x3CCEA3D3, 0x9882, 0x4557, {0xB3, 0xE8, 0x72, 0x36, 0x4F, 0x0D, 0xDD, 0x03}};
+inline constexpr IID IID_IInkUnits{0x6F3C2A51, 0x0B7D, 0x4E29, {0x9A, 0x44, 0x1C, 0x5E, 0x80, 0x27, 0xD3, 0x6B}};
 inline constexpr IID IID_IInkCollector{0x35F679F3, 0xB9F9, 0x41F5, {0x81, 0xC1, 0xB8, 0x74, 0xE4, 0x2B, 0x80, 0x7C}};
 // The collector's event interface (a dispatch interface: events arrive by DISPID).
 inline constexpr IID DIID__IInkCollectorEvents{0x11A583F2, 0x712D, 0x4FEA, {0xAB, 0xCF, 0xAB, 0x4A, 0xF3, 0x8E, 0xA0, 0x6B}};
@@ -190,6 +192,19 @@ struct IInkDisp : IDispatch {
 
 protected:
     ~IInkDisp() = default;
+};
+
+// The size of an ink's units; answered by every ink (QueryInterface). The
+// collector's ink is in 0.01 mm. Ink built from other coordinates (page
+// points taken 25 units to the point, for recognition) says how many of its
+// units make a millimetre, so that a recogniser sees the writing's real size.
+struct IInkUnits : IUnknown {
+    virtual HRESULT get_UnitsPerMillimetre(double* units) = 0;
+    // E_INVALIDARG for a value that is not a positive, finite number.
+    virtual HRESULT put_UnitsPerMillimetre(double units) = 0;
+
+protected:
+    ~IInkUnits() = default;
 };
 
 // Converts between ink space and the pixels of a device context.

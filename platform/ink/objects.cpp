@@ -443,6 +443,29 @@ std::vector<ComPtr<Stroke>> Ink::Items() const {
     return strokes_;
 }
 
+HRESULT Ink::QueryInterface(REFIID iid, void** object) {
+    if (object && iid == IID_IInkUnits) {
+        AddRef();
+        *object = static_cast<IInkUnits*>(this);
+        return S_OK;
+    }
+    return DispatchObject::QueryInterface(iid, object);
+}
+
+HRESULT Ink::get_UnitsPerMillimetre(double* units) {
+    if (!units) return E_POINTER;
+    std::lock_guard lock(mutex_);
+    *units = unitsPerMillimetre_;
+    return S_OK;
+}
+
+HRESULT Ink::put_UnitsPerMillimetre(double units) {
+    if (!(units > 0) || !std::isfinite(units)) return E_INVALIDARG;
+    std::lock_guard lock(mutex_);
+    unitsPerMillimetre_ = units;
+    return S_OK;
+}
+
 HRESULT Ink::get_Strokes(IInkStrokes** strokes) {
     if (!strokes) return E_POINTER;
     auto collection = Strokes::Create(ComPtr<Ink>(this), Items());

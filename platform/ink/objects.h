@@ -174,9 +174,13 @@ private:
     std::vector<ComPtr<Stroke>> items_;
 };
 
-class Ink final : public DispatchObject<IInkDisp, IID_IInkDisp> {
+class Ink final : public DispatchObject<IInkDisp, IID_IInkDisp>, public IInkUnits {
 public:
     static ComPtr<Ink> Create();
+    // IUnknown, for both interfaces.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override { return DispatchObject::AddRef(); }
+    ULONG Release() override { return DispatchObject::Release(); }
     // A new stroke in this ink (the collector's live strokes begin so).
     ComPtr<Stroke> NewStroke(ComPtr<IInkDrawingAttributes> attributes);
     std::vector<ComPtr<Stroke>> Items() const;
@@ -187,6 +191,8 @@ public:
     HRESULT DeleteStrokes(IInkStrokes* strokes) override;
     HRESULT DeleteStroke(IInkStrokeDisp* stroke) override;
     HRESULT GetBoundingBox(InkBoundingBoxMode mode, IInkRectangle** rectangle) override;
+    HRESULT get_UnitsPerMillimetre(double* units) override;
+    HRESULT put_UnitsPerMillimetre(double units) override;
 
 private:
     ~Ink() override;
@@ -194,6 +200,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<ComPtr<Stroke>> strokes_;
     LONG nextId_ = 1;
+    double unitsPerMillimetre_ = kInkUnitsPerInch / 25.4;
 };
 
 class Renderer final : public DispatchObject<IInkRenderer, IID_IInkRenderer> {

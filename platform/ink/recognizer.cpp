@@ -44,6 +44,8 @@ struct FactoidMeaning {
     const char* keyword;
     bool unrestricted;        // any text at all
     const char* characters;   // allowed characters when restricted
+    // Forms a token (the text between spaces) takes when restricted, as
+    // regular expressions of the whole token.
     std::vector<const char*> patterns;
 };
 
@@ -53,21 +55,27 @@ const std::vector<FactoidMeaning>& Factoids() {
         {"SYSTEMDICTIONARY", true, "", {}},
         {"WORDLIST", true, "", {}},
         {"NONE", true, "", {}},
-        {"ONECHAR", true, "", {}},
-        {"WEB", true, "", {"www.\\*", "http://\\*", "https://\\*", "\\*.com", "\\*.org", "\\*.net"}},
-        {"EMAIL", true, "", {"\\*@\\*.\\*"}},
+        {"ONECHAR", false, "", {}},
+        {"WEB", true, "", {}},
+        {"EMAIL", true, "", {}},
         {"FILENAME", true, "", {}},
-        {"DIGIT", false, "0123456789", {}},
-        {"NUMBERSIMPLE", false, "0123456789.,+-", {}},
-        {"NUMBER", false, "0123456789.,+-/%()#:stndrh", {"\\d\\*", "\\d\\*.\\d\\*", "\\d\\*,\\d\\d\\d"}},
-        {"UPPERCHAR", false, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", {}},
-        {"LOWERCHAR", false, "abcdefghijklmnopqrstuvwxyz", {}},
-        {"PERCENT", false, "0123456789.,+-%", {"\\d\\*%", "\\d\\*.\\d\\*%"}},
-        {"CURRENCY", false, "0123456789.,+-$\u20AC\u00A3\u00A5", {"$\\d\\*.\\d\\d", "$\\d\\*", "\u00A3\\d\\*.\\d\\d"}},
-        {"DATE", false, "0123456789/-.'", {"\\d\\d/\\d\\d/\\d\\d\\d\\d", "\\d/\\d\\d/\\d\\d\\d\\d", "\\d\\d\\d\\d-\\d\\d\\d\\d"}},
-        {"TIME", false, "0123456789:.APMapm", {"\\d:\\d\\d", "\\d\\d:\\d\\d", "\\d\\d:\\d\\d:\\d\\d"}},
-        {"TELEPHONE", false, "0123456789()+-.", {"(\\d\\d\\d)\\d\\d\\d-\\d\\d\\d\\d", "\\d\\d\\d-\\d\\d\\d\\d"}},
-        {"POSTALCODE", false, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-", {"\\d\\d\\d\\d\\d", "\\d\\d\\d\\d\\d-\\d\\d\\d\\d"}},
+        {"DIGIT", false, "0123456789", {"[0-9]+"}},
+        {"NUMBERSIMPLE", false, "0123456789.,+-", {"[+-]?[0-9]+([.,][0-9]+)*"}},
+        {"NUMBER", false, "0123456789.,+-/%()#:stndrh",
+         {"[+-]?[0-9]+([.,:/][0-9]+)*(st|nd|rd|th|%)?", "#[0-9]+", "\\([0-9]+([.,][0-9]+)*\\)"}},
+        {"UPPERCHAR", false, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", {"[A-Z]+"}},
+        {"LOWERCHAR", false, "abcdefghijklmnopqrstuvwxyz", {"[a-z]+"}},
+        {"PERCENT", false, "0123456789.,+-%", {"[+-]?[0-9]+([.,][0-9]+)?%"}},
+        {"CURRENCY", false, "0123456789.,+-$\u20AC\u00A3\u00A5",
+         {"[+-]?(\\$|\u20AC|\u00A3|\u00A5)[0-9]+(,[0-9]{3})*([.,][0-9]{2})?", "[0-9]+([.,][0-9]{2})?(\u20AC)?"}},
+        {"DATE", false, "0123456789/-.'",
+         {"[0-9]{1,2}/[0-9]{1,2}(/[0-9]{2}|/[0-9]{4})?", "'[0-9]{2}", "[0-9]{4}(-[0-9]{2,4})?",
+          "[0-9]{1,2}[.-][0-9]{1,2}[.-][0-9]{2,4}"}},
+        {"TIME", false, "0123456789:.APMapm",
+         {"[0-9]{1,2}(:[0-9]{2}){1,2}", "[0-9]{1,2}", "(AM|PM|am|pm|A\\.M\\.|P\\.M\\.|a\\.m\\.|p\\.m\\.)"}},
+        {"TELEPHONE", false, "0123456789()+-.",
+         {"\\+?[0-9]+([-.][0-9]+)*", "\\([0-9]+\\)[0-9]+([-.][0-9]+)*", "\\([0-9]+\\)"}},
+        {"POSTALCODE", false, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-", {"[0-9]{5}(-[0-9]{4})?", "[A-Z0-9]{2,4}"}},
     };
     return table;
 }
@@ -88,11 +96,14 @@ std::vector<std::string> SplitKeywords(const std::string& factoid) {
 }
 
 // The restriction a factoid and a word list give, or false for a factoid
-// holding a keyword this recogniser does not know.
+// holding a keyword this recogniser does not know. The text may be any of
+// the keywords': a keyword that allows any text leaves it free; WORDLIST
+// with no such keyword beside it allows the list's words only (and the
+// forms of the other keywords).
 bool RestrictionFor(const std::string& factoid, const std::vector<std::string>& words,
                     ink::EngineRestriction& out) {
     ink::EngineRestriction r;
-    bool unrestricted = false, any = false;
+    bool unrestricted = false, any = false, wordList = false;
     std::string characters;
     std::set<std::string> patterns;
     for (const std::string& keyword : SplitKeywords(factoid)) {
@@ -101,16 +112,31 @@ bool RestrictionFor(const std::string& factoid, const std::vector<std::string>& 
                                         [&](const FactoidMeaning& f) { return keyword == f.keyword; });
         if (found == table.end()) return false;
         any = true;
+        if (keyword == "WORDLIST") {
+            wordList = true;
+            r.userWords = words;
+            continue;
+        }
         unrestricted |= found->unrestricted;
         characters += found->characters;
         patterns.insert(found->patterns.begin(), found->patterns.end());
         if (keyword == "ONECHAR") r.singleCharacter = true;
-        if (keyword == "WORDLIST") r.userWords = words;
+        if (keyword == "NONE") r.noLexicon = true;
+    }
+    if (wordList && !words.empty() && !unrestricted) {
+        // The list's words, and the other keywords' forms beside them.
+        r.userWordsOnly = true;
+        for (const std::string& w : words) characters += w;
+        characters += ".,;:!?'\"-()";
+    } else if (wordList && characters.empty()) {
+        unrestricted = true;
     }
     // One character of any kind unless a class says which.
     if (r.singleCharacter && characters.empty()) unrestricted = true;
-    if (any && !unrestricted) r.whitelist = characters;
-    r.userPatterns.assign(patterns.begin(), patterns.end());
+    if (any && !unrestricted) {
+        r.whitelist = characters;
+        r.patterns.assign(patterns.begin(), patterns.end());
+    }
     out = std::move(r);
     return true;
 }
@@ -201,6 +227,17 @@ ComPtr<IInkStrokes> CollectionOf(IInkStrokes* source, const std::vector<ComPtr<I
     if (FAILED(ink->CreateStrokes(none, out.Put())) || !out) return {};
     for (int i : chosen) out->Add(items[size_t(i)].Get());
     return out;
+}
+
+// How many of the strokes' ink units make a millimetre.
+double UnitsPerMillimetreOf(IInkStrokes* strokes) {
+    ComPtr<IInkDisp> ink;
+    ComPtr<IInkUnits> units;
+    double perMm = ink::kDefaultInkUnitsPerMm;
+    if (strokes && SUCCEEDED(strokes->get_Ink(ink.Put())) && ink &&
+        SUCCEEDED(ink->QueryInterface(IID_IInkUnits, units.PutVoid())) && units)
+        units->get_UnitsPerMillimetre(&perMm);
+    return perMm;
 }
 
 class DivisionUnit final : public DispatchObject<IInkDivisionUnit, IID_IInkDivisionUnit> {
@@ -337,7 +374,8 @@ public:
         return HandOutString(all, text);
     }
 
-    // Recognises the strokes with this context's restriction.
+    // Recognises the strokes with this context's restriction, in the units
+    // their ink says it has.
     HRESULT Run(IInkStrokes* strokes, LONG lineHeight, ink::EngineResult& out) {
         ink::EngineRestriction restriction;
         {
@@ -348,7 +386,7 @@ public:
         if (!engine_->Prepare(restriction, why)) return E_FAIL;
         std::vector<ink::EngineStroke> given;
         for (const auto& stroke : StrokeItems(strokes)) given.push_back(EngineStrokeOf(stroke.Get()));
-        out = engine_->Recognize(given, lineHeight, restriction);
+        out = engine_->Recognize(given, {UnitsPerMillimetreOf(strokes), long(lineHeight)}, restriction);
         return S_OK;
     }
 

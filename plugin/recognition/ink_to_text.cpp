@@ -110,6 +110,15 @@ bool GatherContainer(const ElementLocation&, PDEElement container, ASInt32, void
     return false;
 }
 
+// The recognition ink holds page points at kInkScale units each, not the
+// platform's 0.01 mm: the recogniser is told, so that it measures the
+// writing at its real size. A platform whose ink cannot say is left as it is.
+void DeclareInkUnits(win::IInkDisp* ink) {
+    ComPtr<win::IInkUnits> units;
+    if (win::SUCCEEDED(ink->QueryInterface(win::IID_IInkUnits, units.PutVoid())) && units)
+        units->put_UnitsPerMillimetre(kInkScale * kPointsPerMillimetre);
+}
+
 // ---- Recognition objects ------------------------------------------------------------
 
 template <typename I>
@@ -251,6 +260,7 @@ ConvertResult ConvertInkToText(CAcrobatDoc& doc, ASInt32 pageNumber, ConvertCoun
     win::VARIANT none;
     win::VariantInit(&none);
     if (win::FAILED(g.ink->CreateStrokes(none, g.strokes.Put())) || !g.strokes) return kConvertNoInkObject;
+    DeclareInkUnits(g.ink.Get());
     page.GetCropBox(g.cropBox);
     const ASInt32 rotation = page.GetRotation();
 

@@ -13,6 +13,9 @@ namespace scribova {
 
 // Recognition ink space: 25 units per point, whole points first.
 inline constexpr ASInt32 kInkScale = 25;
+// Points per millimetre (72 to the inch): recognition ink has kInkScale times
+// this many units to the millimetre, about 70.9.
+inline constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
 // scale * n(value), with n the nearest whole point (halves upward).
 ASInt32 ToInkSpace(ASFixed value, ASInt32 scale);

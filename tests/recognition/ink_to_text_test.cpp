@@ -357,23 +357,23 @@ TEST(InkToText, AlertsSayWhyNothingWasPlaced) {
     const struct {
         const char* name;
         std::vector<std::string> actions;
-        const char* tessdata;   // TESSDATA_PREFIX for the host, null to keep it
+        const char* readerDir;  // SCRIBOVA_READER_DIR for the host, null to keep it
         const char* alert;
     } cases[] = {
         {"HighlighterOnly", {"press TOVR:VellumixYellowInk", "stroke 100,600 400,600"}, nullptr, kNoInk},
         {"EmptyPage", {}, nullptr, kNoInk},
         {"ADrawingNotText", {"press TOVR:VellumixBlackInk", "stroke 300,200 300,700"}, nullptr, kNoText},
         {"NoRecogniserData", {"press TOVR:VellumixBlackInk", "write \"words\" at 72,600 size 24 hand print"},
-         "/nonexistent-tessdata", kNoComponents},
+         "/nonexistent-reader", kNoComponents},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
         std::string script = "open " + FixturePath("blank_pages.pdf").string() + "\nview page=1 size=1400x1400\n";
         for (const auto& a : c.actions) script += a + "\n";
         script += "press TOVR:VellumixInk2Text\nsave " + (dir / "out.pdf").string() + "\n";
-        if (c.tessdata) setenv("TESSDATA_PREFIX", c.tessdata, 1);
+        if (c.readerDir) setenv("SCRIBOVA_READER_DIR", c.readerDir, 1);
         const HostRun run = RunScript(dir, script);
-        if (c.tessdata) unsetenv("TESSDATA_PREFIX");
+        if (c.readerDir) unsetenv("SCRIBOVA_READER_DIR");
         ASSERT_EQ(run.exitCode, 0) << c.name << run.out << run.err;
         EXPECT_NE(run.out.find(c.alert), std::string::npos) << c.name << "\n" << run.out;
     }
@@ -686,40 +686,5 @@ TEST(InkToText, LineGraphicsInkIsConvertedAndRemoved) {
 }  // namespace
 
 namespace {
-
-// Script handwriting is read with the larger second model where the system's
-// model leaves a word in doubt: the same page read without it (the reader's
-// own switch, SCRIBOVA_SECOND_MODEL empty) still becomes text, with clearly
-// more wrong characters. Fails when the second model is not installed beside
-// the reader or not consulted.
-TEST(InkToText, TheSecondModelReadsScriptBetter) {
-    InkScript s;
-    s.setup = {"setting Pen0.Mode 0", "setting TextCase 0"};
-    const std::vector<std::string> phrases = {"The same key fits.", "Ask the old man.", "Find the right key.",
-                                              "The rain has stopped.", "Where is the milk?"};
-    std::string written;
-    double y = 700;
-    for (const std::string& phrase : phrases) {
-        s.lines.push_back({phrase, 72, y, 24, "script"});
-        written += (written.empty() ? "" : " ") + phrase;
-        y -= 60;
-    }
-    size_t errors[2] = {};
-    for (int withSecond : {1, 0}) {
-        ScratchDir dir;
-        const auto saved = dir / "out.pdf";
-        const std::vector<std::string> launcher =
-            withSecond ? std::vector<std::string>{"env"} : std::vector<std::string>{"env", "SCRIBOVA_SECOND_MODEL="};
-        const HostRun run = RunHostVia(launcher, {"--data-dir", (dir / "data").string(), "run", "-"}, s.Build(saved));
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_EQ(run.out.find("alert:"), std::string::npos) << run.out;
-        const std::string read = PopplerText(saved, 1);
-        EXPECT_FALSE(read.empty());
-        errors[withSecond] = hostapp::text::EditDistance(written, read);
-        std::cout << (withSecond ? "with" : "without") << " the second model: " << read << "\n";
-    }
-    std::cout << "wrong characters: " << errors[1] << " with, " << errors[0] << " without\n";
-    EXPECT_LT(errors[1] * 3, errors[0] * 2);
-}
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(ReaderLimits, ALineSpanningAPosterSizedPageIsDrawnSmaller) {
     for (long i = 0; i < 30; ++i) strokes.push_back({{1000 + i * 3000, 180000}, {1050 + i * 3000, 180100}});
     strokes.push_back({{5000, 0}, {5000, 360000}});
     const long before = PeakResidentKb();
-    const win::ink::EngineResult result = engine->Recognize(strokes, 0, {});
+    const win::ink::EngineResult result = engine->Recognize(strokes, {}, {});
     const long grown = PeakResidentKb() - before;
     size_t accounted = result.unrecognised.size();
     for (const auto& line : result.lines) accounted += line.strokes.size();

@@ -1,0 +1,311 @@
+#include "platform/ink/engine/line_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace win::ink {
+namespace {
+
+// A stroke is a mark (a dot, a comma, a dash) rather than part of a letter
+// when it is lower than this share of the letter strokes around it.
+constexpr double kMarkToLetter = 0.4;
+// How many neighbours tell the size of the writing around a stroke, and
+// above how many strokes the page's own size is used instead (the pairwise
+// search grows with the square of the count).
+constexpr size_t kNeighbours = 10;
+constexpr size_t kMaxStrokesForLocalSize = 4000;
+// A stroke belongs to a line when at least this share of it (or of the
+// line's letter band, where that is shorter) lies inside the band.
+constexpr double kMinBandOverlap = 0.5;
+// The band of a line: its middle, this many letter heights either way.
+constexpr double kBandHalfHeight = 0.65;
+// A line has ended when the next stroke starts this many letter heights to
+// the right of it.
+constexpr double kMaxGapToLetter = 8.0;
+// The slope is fitted once the line is this many letter heights long;
+// before that, a line follows the page's other lines.
+constexpr double kMinFitLengthToLetter = 6.0;
+constexpr size_t kMinStrokesToFit = 3;
+// Two pieces of a line have their middles at most this many letter heights
+// apart where they meet, and fitted together, at least this share of their
+// strokes lies in the joint band.
+constexpr double kMaxMiddleStepToLetter = 1.0;
+constexpr double kMinJoinedInside = 0.9;
+// The part of a line that tells how high its middle lies at a point: this
+// many letter heights either way.
+constexpr double kLocalReachToLetter = 5.0;
+// Slopes beyond this are not handwriting running along a line.
+const double kMaxSlope = std::tan(20.0 * M_PI / 180.0);
+// Passes of refitting every line and handing each stroke to its best line.
+constexpr int kRefinements = 2;
+
+// Sums over a stroke's points, for least-squares fits.
+struct PointSums {
+    double n = 0, x = 0, y = 0, xx = 0, xy = 0;
+    void Add(const PointSums& o) { n += o.n, x += o.x, y += o.y, xx += o.xx, xy += o.xy; }
+};
+
+PointSums SumsOf(const EngineStroke& stroke) {
+    PointSums s;
+    for (const EnginePoint& p : stroke) {
+        const double x = double(p.x), y = double(p.y);
+        s.n += 1, s.x += x, s.y += y, s.xx += x * x, s.xy += x * y;
+    }
+    return s;
+}
+
+struct Line {
+    std::vector<int> members;  // letter strokes
+    double middle = 0, slope = 0, letterHeight = 0;
+    double left = 0, right = 0;
+    double MiddleAt(double x) const { return middle + slope * x; }
+};
+
+// The size of the writing around each stroke: the typical height of its
+// nearest neighbours (by middle), itself included.
+std::vector<double> LocalSizes(const std::vector<Box>& boxes, const std::vector<int>& which) {
+    std::vector<double> sizes(boxes.size(), 0);
+    const double page = TypicalStrokeHeight(boxes, which);
+    if (which.size() > kMaxStrokesForLocalSize || which.size() <= kNeighbours) {
+        for (int i : which) sizes[size_t(i)] = page;
+        return sizes;
+    }
+    std::vector<std::pair<double, int>> distances(which.size());
+    for (int i : which) {
+        const Box& a = boxes[size_t(i)];
+        for (size_t k = 0; k < which.size(); ++k) {
+            const Box& b = boxes[size_t(which[k])];
+            distances[k] = {std::hypot(a.MiddleX() - b.MiddleX(), a.MiddleY() - b.MiddleY()), which[k]};
+        }
+        std::partial_sort(distances.begin(), distances.begin() + kNeighbours, distances.end());
+        std::vector<int> near;
+        for (size_t k = 0; k < kNeighbours; ++k) near.push_back(distances[k].second);
+        sizes[size_t(i)] = TypicalStrokeHeight(boxes, near);
+    }
+    return sizes;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + long(mid), values.end());
+    return values[mid];
+}
+
+// The line's middle at x, at the line's slope but as high as the points of
+// its strokes within a few letters of x lie: handwriting's baseline wavers,
+// and a line fitted through all of it strays from the part being written.
+// Too few strokes near x: the whole line's fit.
+double LocalMiddle(const Line& line, double x, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+    const double reach = kLocalReachToLetter * line.letterHeight;
+    PointSums near;
+    size_t count = 0;
+    for (int i : line.members) {
+        if (std::abs(boxes[size_t(i)].MiddleX() - x) > reach) continue;
+        near.Add(sums[size_t(i)]);
+        ++count;
+    }
+    if (count < kMinStrokesToFit || !(near.n > 0)) return line.MiddleAt(x);
+    return (near.y - line.slope * near.x) / near.n + line.slope * x;
+}
+
+// The share of the stroke inside the band about middle.
+double BandOverlap(const Line& line, const Box& box, double middle) {
+    const double half = kBandHalfHeight * line.letterHeight;
+    const double overlap = std::min(box.bottom, middle + half) - std::max(box.top, middle - half);
+    if (overlap <= 0) return 0;
+    const double shorter = std::max(1.0, std::min(box.Height(), 2 * half));
+    return overlap / shorter;
+}
+
+// ... about the line's middle at the stroke's middle.
+double BandOverlap(const Line& line, const Box& box) { return BandOverlap(line, box, line.MiddleAt(box.MiddleX())); }
+
+// Refits the line's middle and letter height from its members. The middle
+// is the least-squares line through the points of its strokes: their ink
+// lies around the small letters' band, and a capital or a descender among
+// many points tips it far less than it tips a fit through a few strokes'
+// middles. The slope is fitted once the line is long enough; before that it
+// is the page's.
+void Refit(Line& line, const std::vector<Box>& boxes, const std::vector<PointSums>& sums, double pageSlope) {
+    if (line.members.empty()) return;
+    std::vector<double> heights;
+    PointSums total;
+    line.left = INFINITY, line.right = -INFINITY;
+    for (int i : line.members) {
+        const Box& b = boxes[size_t(i)];
+        heights.push_back(b.Height());
+        line.left = std::min(line.left, b.left), line.right = std::max(line.right, b.right);
+        total.Add(sums[size_t(i)]);
+    }
+    line.letterHeight = std::max(1.0, Median(heights));
+    line.slope = pageSlope;
+    const double spread = total.xx - total.x * total.x / total.n;
+    if (line.members.size() >= kMinStrokesToFit && line.right - line.left >= kMinFitLengthToLetter * line.letterHeight &&
+        spread > 0)
+        line.slope = std::clamp((total.xy - total.x * total.y / total.n) / spread, -kMaxSlope, kMaxSlope);
+    line.middle = (total.y - line.slope * total.x) / total.n;
+}
+
+// The page's slope: the median of its long lines' slopes (0 without any).
+double PageSlope(const std::vector<Line>& lines) {
+    std::vector<double> slopes;
+    for (const Line& l : lines)
+        if (l.right - l.left >= kMinFitLengthToLetter * l.letterHeight) slopes.push_back(l.slope);
+    return Median(slopes);
+}
+
+// Left to right, each letter stroke joins the line whose band holds most of
+// it, or starts a line of its own.
+std::vector<Line> GatherLines(const std::vector<Box>& boxes, const std::vector<PointSums>& sums,
+                              std::vector<int> letters, const std::vector<double>& sizes) {
+    std::sort(letters.begin(), letters.end(), [&](int a, int b) {
+        return boxes[size_t(a)].left != boxes[size_t(b)].left ? boxes[size_t(a)].left < boxes[size_t(b)].left
+                                                              : boxes[size_t(a)].top < boxes[size_t(b)].top;
+    });
+    std::vector<Line> lines;
+    for (int i : letters) {
+        const Box& box = boxes[size_t(i)];
+        int best = -1;
+        double bestOverlap = kMinBandOverlap;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (box.left > lines[k].right + kMaxGapToLetter * lines[k].letterHeight) continue;
+            const double overlap = BandOverlap(lines[k], box, LocalMiddle(lines[k], box.MiddleX(), boxes, sums));
+            if (overlap > bestOverlap ||
+                (overlap == bestOverlap && best >= 0 &&
+                 std::abs(LocalMiddle(lines[k], box.MiddleX(), boxes, sums) - box.MiddleY()) <
+                     std::abs(LocalMiddle(lines[size_t(best)], box.MiddleX(), boxes, sums) - box.MiddleY())))
+                bestOverlap = overlap, best = int(k);
+        }
+        if (best < 0) {
+            Line line;
+            line.members = {i};
+            line.letterHeight = std::max(1.0, std::min(box.Height(), sizes[size_t(i)]));
+            line.middle = box.MiddleY();
+            line.left = box.left, line.right = box.right;
+            lines.push_back(std::move(line));
+            continue;
+        }
+        Line& line = lines[size_t(best)];
+        line.members.push_back(i);
+        Refit(line, boxes, sums, PageSlope(lines));
+    }
+    return lines;
+}
+
+// Whether a and b may be pieces of one line: they overlap or nearly meet
+// from left to right, their letters are of a size, and their middles are
+// near each other where they meet.
+bool MayBeOneLine(const Line& a, const Line& b) {
+    const double letter = std::max(a.letterHeight, b.letterHeight);
+    if (letter > 2 * std::min(a.letterHeight, b.letterHeight)) return false;
+    const double gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+    if (gap > kMaxGapToLetter * letter) return false;
+    const double x = (std::max(a.left, b.left) + std::min(a.right, b.right)) / 2;
+    return std::abs(a.MiddleAt(x) - b.MiddleAt(x)) <= kMaxMiddleStepToLetter * letter;
+}
+
+// Joins pieces of one line that the left-to-right pass split (its slope was
+// not yet known where the line began): two lines that may be one become one
+// when, fitted together, nearly all their letters lie in the joint band.
+void JoinPieces(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t a = 0; a < lines.size() && !joined; ++a) {
+            for (size_t b = a + 1; b < lines.size() && !joined; ++b) {
+                if (!MayBeOneLine(lines[a], lines[b])) continue;
+                Line both = lines[a];
+                both.members.insert(both.members.end(), lines[b].members.begin(), lines[b].members.end());
+                Refit(both, boxes, sums, PageSlope(lines));
+                const size_t inside = size_t(std::count_if(both.members.begin(), both.members.end(), [&](int i) {
+                    return BandOverlap(both, boxes[size_t(i)]) >= kMinBandOverlap;
+                }));
+                if (double(inside) < kMinJoinedInside * double(both.members.size())) continue;
+                lines[a] = std::move(both);
+                lines.erase(lines.begin() + long(b));
+                joined = true;
+            }
+        }
+    }
+}
+
+// Hands every letter stroke to the line whose band holds most of it (its own
+// when none holds enough), then refits the lines; lines left empty go.
+void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+    for (int pass = 0; pass < kRefinements; ++pass) {
+        const double pageSlope = PageSlope(lines);
+        for (Line& l : lines) Refit(l, boxes, sums, pageSlope);
+        std::vector<std::vector<int>> members(lines.size());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            for (int i : lines[k].members) {
+                size_t best = k;
+                double bestOverlap = std::max(kMinBandOverlap, BandOverlap(lines[k], boxes[size_t(i)]));
+                for (size_t j = 0; j < lines.size(); ++j) {
+                    const double overlap = BandOverlap(lines[j], boxes[size_t(i)]);
+                    const bool near = boxes[size_t(i)].left <= lines[j].right + kMaxGapToLetter * lines[j].letterHeight &&
+                                      boxes[size_t(i)].right >= lines[j].left - kMaxGapToLetter * lines[j].letterHeight;
+                    if (j != k && near && overlap > bestOverlap) bestOverlap = overlap, best = j;
+                }
+                members[best].push_back(i);
+            }
+        }
+        for (size_t k = 0; k < lines.size(); ++k) lines[k].members = std::move(members[k]);
+        std::erase_if(lines, [](const Line& l) { return l.members.empty(); });
+    }
+    const double pageSlope = PageSlope(lines);
+    for (Line& l : lines) Refit(l, boxes, sums, pageSlope);
+    JoinPieces(lines, boxes, sums);
+}
+
+// The line a mark belongs to: among the lines beside it, the one whose band
+// is nearest. A mark above a band (the dot of an i) belongs to it more than
+// one the same distance below (where the next line's dots are).
+size_t LineOfMark(const std::vector<Line>& lines, const Box& mark) {
+    size_t best = 0;
+    double bestDistance = INFINITY;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const Line& l = lines[k];
+        const double middle = l.MiddleAt(mark.MiddleX());
+        const double half = kBandHalfHeight * l.letterHeight;
+        const double y = mark.MiddleY();
+        const double vertical = y < middle - half ? (middle - half - y) : y > middle + half ? 1.5 * (y - middle - half) : 0;
+        const double horizontal = std::max({0.0, l.left - mark.right, mark.left - l.right});
+        const double distance = vertical + 2 * horizontal;
+        if (distance < bestDistance) bestDistance = distance, best = k;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::vector<FoundLine> FindLines(const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
+                                 const std::vector<int>& which) {
+    if (which.empty()) return {};
+    std::vector<PointSums> sums(boxes.size());
+    for (int i : which) sums[size_t(i)] = SumsOf(strokes[size_t(i)]);
+    const std::vector<double> sizes = LocalSizes(boxes, which);
+    std::vector<int> letters, marks;
+    for (int i : which) (boxes[size_t(i)].Height() >= kMarkToLetter * sizes[size_t(i)] ? letters : marks).push_back(i);
+    if (letters.empty()) letters.swap(marks);  // only marks: they are the writing
+    std::vector<Line> lines = GatherLines(boxes, sums, letters, sizes);
+    Refine(lines, boxes, sums);
+    for (int i : marks) lines[LineOfMark(lines, boxes[size_t(i)])].members.push_back(i);
+
+    std::vector<FoundLine> found;
+    for (Line& l : lines) {
+        std::sort(l.members.begin(), l.members.end());
+        found.push_back({std::move(l.members), l.middle, l.slope, l.letterHeight});
+    }
+    // Top to bottom, by each line's middle where the page's lines are, on
+    // average.
+    double centreX = 0;
+    for (int i : which) centreX += boxes[size_t(i)].MiddleX();
+    centreX /= double(which.size());
+    std::sort(found.begin(), found.end(), [&](const FoundLine& a, const FoundLine& b) {
+        return a.middle + a.slope * centreX < b.middle + b.slope * centreX;
+    });
+    return found;
+}
+
+}  // namespace win::ink
