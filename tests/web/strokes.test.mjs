@@ -128,7 +128,8 @@ test('a second finger turns a finger\'s stroke into a gesture: neither finger dr
     await input.touch('touchMove', [[230, 310], [440, 540]]);
     await input.touch('touchEnd');
     await strokesPast(page, before + 1);
-    // The pinch zoomed: back to 100% (picture pixels are points) at the top.
+    // The pinch zoomed (once the fingers rest): back to 100% (picture pixels are points) at the top.
+    await page.waitForFunction(() => state.model.view.zoom > 1 && !pageView.zoomTarget && !pageView.zoomAsked);
     await setZoom(page, 1);
     await page.evaluate(() => document.getElementById('viewport').scrollTo({ top: 0, left: 0, behavior: 'instant' }));
     await dragPen(page, row(60, 300, 400));
