@@ -7,6 +7,7 @@
 
 #include "hostapp/core/safe_write.h"
 #include "hostapp/pdf/content.h"
+#include "hostapp/pdf/history.h"
 
 PDDocRec_::~PDDocRec_() {
     fz_context* ctx = hostapp::pdf::Ctx();
@@ -398,6 +399,7 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     if (treeRebuilt) rec->openWarnings.push_back("the page tree was damaged and has been rebuilt");
     if (mendedStreams > 0)
         rec->openWarnings.push_back(std::to_string(mendedStreams) + " stream(s) with a wrong /Length were mended");
+    StartHistory(*rec);   // nothing before this point can be undone
     OpenDocs().push_back(std::move(rec));
     return OpenDocs().back().get();
 }
@@ -589,8 +591,13 @@ void MarkChanged(PDDocRec_& doc) {
     ++doc.generation;
 }
 
-void MarkNeedsAppearance(PDAnnotRec_& annot) {
+void QueueAppearance(PDAnnotRec_& annot) {
+    if (!annot.needsAppearance) annot.doc->appearanceQueue.push_back(&annot);
     annot.needsAppearance = true;
+}
+
+void MarkNeedsAppearance(PDAnnotRec_& annot) {
+    QueueAppearance(annot);
     MarkChanged(*annot.doc);
 }
 
@@ -706,7 +713,7 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     if (RepairedSinceOpen(doc))
         FailSave(SaveErrorText(target, "the document turned out to be damaged after it was opened, and changes made "
                                        "before the repair may be missing"));
-    SynthesizeAppearances(doc);
+    CloseStepForSave(doc);
 
     ReplacementFile out;
     std::string error;
@@ -717,6 +724,7 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     const std::string tempText = out.Temp().string();
     const char* tempFile = tempText.c_str();
     pdf_document* pdoc = doc.doc;
+    const JournalPause notUndoable(doc);   // what MuPDF adds while it writes
     const bool written = TryGuard([&](fz_context* ctx) {
         pdf_write_options opts = pdf_default_write_options;
         opts.do_incremental = incremental ? 1 : 0;
@@ -736,6 +744,7 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     if (requested.empty() || std::filesystem::equivalent(out.Target(), doc.path, same)) {
         doc.needsSave = false;
         doc.savedOnce = true;
+        NoteSaved(doc);
     }
 }
 

@@ -99,7 +99,7 @@ fz_pixmap* DrawPage(fz_context* ctx, fz_page* page, fz_matrix m, fz_irect area) 
 std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation, const PixelBox& clip) {
     PDDocRec_& doc = CheckDoc(handle);
     CheckPictureArgs(doc, page, zoom, viewRotation);
-    SynthesizeAppearances(doc, page);
+    SynthesizeAppearances(doc, page, AppearanceScope::Queued);
     pdf_document* pdoc = doc.doc;
     fz_buffer* png = nullptr;
     Guard([&](fz_context* ctx) {
@@ -117,7 +117,7 @@ std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation,
 PagePixels RenderPagePixels(PDDoc handle, int page, double zoom, int viewRotation, const PixelBox& clip) {
     PDDocRec_& doc = CheckDoc(handle);
     CheckPictureArgs(doc, page, zoom, viewRotation);
-    SynthesizeAppearances(doc, page);
+    SynthesizeAppearances(doc, page, AppearanceScope::Queued);
     pdf_document* pdoc = doc.doc;
     fz_pixmap* pix = nullptr;
     Guard([&](fz_context* ctx) { pix = RenderPixmap(ctx, pdoc, page, zoom, viewRotation, clip); });
