@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapp/pdf/history.h"
 #include "hostapp/pdf/model.h"
 
 namespace hostapp::pdf {
@@ -368,6 +369,9 @@ void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* dict) {
 
 namespace {
 
+// Objects numbered from here on were made since the document opened.
+int FirstNewObject(const PDDocRec_& doc) { return doc.history != nullptr ? doc.history->firstNewObject : 0; }
+
 // The page the annotation's /P names, or 0.
 int PageNamedBy(PDDocRec_& doc, pdf_obj* dict) {
     int number = -1;
@@ -385,9 +389,11 @@ void SynthesizeAppearances(PDDocRec_& doc, int likelyPage, AppearanceScope scope
     // The annotations to look at: those marked, or every one handed out.
     std::vector<PDAnnotRec_*> candidates;
     candidates.swap(doc.appearanceQueue);
-    if (scope == AppearanceScope::All) {
+    const int firstNew = FirstNewObject(doc);
+    if (scope == AppearanceScope::QueuedAndNew) {
         candidates.clear();
-        for (auto& [key, annot] : doc.annots) candidates.push_back(annot.get());
+        for (auto& [key, annot] : doc.annots)
+            if (annot->needsAppearance || key >= firstNew) candidates.push_back(annot.get());
     }
     if (likelyPage < 0) likelyPage = candidates.empty() ? 0 : PageNamedBy(doc, candidates.front()->obj);
     std::set<int> drawnByMuPdf;
@@ -396,7 +402,7 @@ void SynthesizeAppearances(PDDocRec_& doc, int likelyPage, AppearanceScope scope
         pdf_obj* dict = annot->obj;
         bool needs = annot->needsAppearance;
         annot->needsAppearance = false;
-        if (!needs && scope == AppearanceScope::Queued) continue;
+        if (!needs && scope == AppearanceScope::Queued) continue;   // (new ones only when saving)
         int num = 0;
         pdf_document* pdoc = doc.doc;
         TryGuard([&](fz_context* ctx) {

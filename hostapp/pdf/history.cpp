@@ -274,11 +274,14 @@ void StartHistory(PDDocRec_& doc) {
     auto h = std::make_unique<DocHistory>(doc);
     pdf_document* pdoc = doc.doc;
     bool repaired = false;
+    int firstNew = 0;
     TryGuard([&](fz_context* ctx) {
         pdf_enable_journal(ctx, pdoc);
         repaired = pdf_was_repaired(ctx, pdoc) != 0;
+        firstNew = pdf_xref_len(ctx, pdoc);
     });
     h->repairedAtStart = repaired || doc.repaired;
+    h->firstNewObject = firstNew;
     h->baseState = h->savedState = NextId();
     OpenOperation(*h, InForce());
     doc.history = std::move(h);
@@ -302,7 +305,7 @@ void CloseStepForSave(PDDocRec_& doc) {
         Notify();
     }
     const JournalPause outside(doc);
-    SynthesizeAppearances(doc, 0, AppearanceScope::All);
+    SynthesizeAppearances(doc, 0, AppearanceScope::QueuedAndNew);
 }
 
 MoveResult Undo(PDDocRec_& doc, std::string& step) { return Move(doc, step, true); }

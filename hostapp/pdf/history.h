@@ -80,6 +80,7 @@ public:
     std::size_t dropped = 0;           // older steps dropped to keep within the limits
     bool trimmable = false;            // MuPDF's entries can be measured and dropped
     bool repairedAtStart = false;
+    int firstNewObject = 0;            // objects numbered from here on were made since the document opened
     std::string clearedBecause;        // why the history was cleared, if it was
     std::string notice;                // what the user is still to be told
 
@@ -99,8 +100,9 @@ const StepLabel& LabelInForce();
 
 // Before a save: the open step ends (what was done up to the save is a
 // step of its own) and the next opens under the same label; then every
-// annotation handed out that still has no appearance gets one, outside the
-// history (it belongs to the annotation whatever is undone).
+// annotation made since the document opened that still has no appearance
+// gets one, outside the history (it belongs to the annotation whatever is
+// undone).
 void CloseStepForSave(PDDocRec_& doc);
 
 enum class MoveResult { Moved, Nothing, Failed };

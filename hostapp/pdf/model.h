@@ -148,12 +148,16 @@ void MarkNeedsAppearance(PDAnnotRec_& annot);
 // The same for an annotation not yet on a page (nothing drawn changed).
 void QueueAppearance(PDAnnotRec_& annot);
 enum class AppearanceScope {
-    Queued,   // the annotations marked as needing one
-    All,      // those, and every annotation handed out that has none
+    Queued,      // the annotations marked as needing one
+    QueuedAndNew,   // those, and every annotation handed out that was made
+                    // since the document opened and has none
 };
 // likelyPage: where the annotations that need one are expected (looked at
-// first); -1: where the first of them says it is.
-void SynthesizeAppearances(PDDocRec_& doc, int likelyPage = 0, AppearanceScope scope = AppearanceScope::All);
+// first); -1: where the first of them says it is. Annotations that came
+// from the file keep having no appearance unless they were changed: saving
+// a document does not redraw what it did not change.
+void SynthesizeAppearances(PDDocRec_& doc, int likelyPage = 0,
+                           AppearanceScope scope = AppearanceScope::QueuedAndNew);
 // Draws one annotation's (or widget's) appearance now, keeping its /Rect.
 void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* annot);
 
