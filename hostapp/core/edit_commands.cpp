@@ -21,12 +21,12 @@ struct EditItems {
     AVToolButton undoButton = nullptr, redoButton = nullptr;
 };
 
-EditItems& Items() {
+EditItems& EditItemRecords() {
     static EditItems items;
     return items;
 }
 
-PDDoc ActiveDocument() {
+PDDoc ActiveDocumentOrNull() {
     AVDoc view = ActiveDocView();
     if (view == nullptr) return nullptr;
     for (AVDoc v : view::DocViews())
@@ -37,27 +37,27 @@ PDDoc ActiveDocument() {
     return nullptr;
 }
 
-bool MayMove() { return !UserActionInProgress() && !IsModal(); }
+bool HistoryMayMove() { return !UserActionInProgress() && !IsModal(); }
 
 ASBool UndoEnabled(void*) {
-    PDDoc doc = ActiveDocument();
-    return doc != nullptr && MayMove() && pdf::CanUndo(*doc);
+    PDDoc doc = ActiveDocumentOrNull();
+    return doc != nullptr && HistoryMayMove() && pdf::CanUndo(*doc);
 }
 
 ASBool RedoEnabled(void*) {
-    PDDoc doc = ActiveDocument();
-    return doc != nullptr && MayMove() && pdf::CanRedo(*doc);
+    PDDoc doc = ActiveDocumentOrNull();
+    return doc != nullptr && HistoryMayMove() && pdf::CanRedo(*doc);
 }
 
 void UndoPressed(void*) { UndoActiveDocument(); }
 void RedoPressed(void*) { RedoActiveDocument(); }
 
-HostProc Proc(ASGenericProc proc) { return HostProc{CreateCallback(nullptr, proc), nullptr}; }
+HostProc HostProcOf(ASGenericProc proc) { return HostProc{CreateCallback(nullptr, proc), nullptr}; }
 
 AVMenuItem EditItem(AVMenu menu, const char* name, ASGenericProc execute, ASGenericProc enabled) {
     AVMenuItem item = NewMenuItem(name, name, nullptr, 0, 0, nullptr, nullptr);
-    item->execute = Proc(execute);
-    item->enabled = Proc(enabled);
+    item->execute = HostProcOf(execute);
+    item->enabled = HostProcOf(enabled);
     AddMenuItem(menu, item, 9999);
     return item;
 }
@@ -65,15 +65,15 @@ AVMenuItem EditItem(AVMenu menu, const char* name, ASGenericProc execute, ASGene
 AVToolButton EditButton(AVToolBar toolbar, const char* name, ASGenericProc execute, ASGenericProc enabled) {
     // No label (a host before version 10 has none): front ends show the name.
     AVToolButton button = NewToolButton(InternAtom(name), nullptr, false, false);
-    button->execute = Proc(execute);
-    button->enabled = Proc(enabled);
+    button->execute = HostProcOf(execute);
+    button->enabled = HostProcOf(enabled);
     AddToolButton(toolbar, button, false, nullptr);
     return button;
 }
 
 // The item's title and the button's tooltip for a step ("Undo Pen stroke"),
 // or for none ("Undo"; "Nothing to undo", with why when the history knows).
-void Name(AVMenuItem item, AVToolButton button, const char* verb, const std::string& step, const std::string& why) {
+void NameEditItems(AVMenuItem item, AVToolButton button, const char* verb, const std::string& step, const std::string& why) {
     const std::string title = step.empty() ? std::string(verb) : std::string(verb) + " " + step;
     std::string nothing = std::string("Nothing to ") + (verb == std::string(kUndoName) ? "undo" : "redo");
     if (!why.empty()) nothing += ": " + why;
@@ -82,14 +82,14 @@ void Name(AVMenuItem item, AVToolButton button, const char* verb, const std::str
 }
 
 // Where each view of a document stands, to be found again after its pages changed.
-struct Anchor {
+struct ViewAnchor {
     AVPageView pageView;
     PDPage page;   // the page it showed
     int number;
 };
 
-std::vector<Anchor> AnchorViews(PDDoc doc) {
-    std::vector<Anchor> anchors;
+std::vector<ViewAnchor> AnchorViews(PDDoc doc) {
+    std::vector<ViewAnchor> anchors;
     for (AVDoc v : view::DocViews()) {
         AVDocRec_& rec = view::CheckView(v);
         if (rec.doc != doc) continue;
@@ -101,9 +101,9 @@ std::vector<Anchor> AnchorViews(PDDoc doc) {
 
 // After an undo or redo: each view shows the page it showed (wherever it is
 // now), or the one now in its place (the last, when there are fewer).
-void FollowDocument(PDDoc doc, const std::vector<Anchor>& anchors, int pagesBefore) {
+void FollowDocument(PDDoc doc, const std::vector<ViewAnchor>& anchors, int pagesBefore) {
     const int count = pdf::PageCount(*doc);
-    for (const Anchor& a : anchors) {
+    for (const ViewAnchor& a : anchors) {
         const int now = pdf::PageNumber(*a.page);
         const int target = now >= 0 ? now : std::min(a.number, count - 1);
         view::ShowPage(a.pageView, target);
@@ -114,17 +114,17 @@ void FollowDocument(PDDoc doc, const std::vector<Anchor>& anchors, int pagesBefo
 
 HistoryMove MoveActiveDocument(bool undo) {
     HistoryMove move;
-    PDDoc doc = ActiveDocument();
+    PDDoc doc = ActiveDocumentOrNull();
     if (doc == nullptr) {
         move.why = "no document is open";
         return move;
     }
-    if (!MayMove()) {
+    if (!HistoryMayMove()) {
         move.why = "a command is still running";
         return move;
     }
     RequestPendingInput(doc);
-    const std::vector<Anchor> anchors = AnchorViews(doc);
+    const std::vector<ViewAnchor> anchors = AnchorViews(doc);
     const int pagesBefore = pdf::PageCount(*doc);
     move.result = undo ? pdf::Undo(*doc, move.step) : pdf::Redo(*doc, move.step);
     if (move.result != pdf::MoveResult::Nothing) FollowDocument(doc, anchors, pagesBefore);
@@ -141,7 +141,7 @@ void AddEditCommands() {
     menu->onMenubar = true;
     auto& menus = Menubar()->menus;
     menus.insert(menus.begin(), menu);
-    EditItems& items = Items();
+    EditItems& items = EditItemRecords();
     items.undoItem = EditItem(menu, kUndoName, reinterpret_cast<ASGenericProc>(&UndoPressed),
                               reinterpret_cast<ASGenericProc>(&UndoEnabled));
     items.redoItem = EditItem(menu, kRedoName, reinterpret_cast<ASGenericProc>(&RedoPressed),
@@ -156,13 +156,13 @@ void AddEditCommands() {
 }
 
 void RefreshEditCommands() {
-    const EditItems& items = Items();
+    const EditItems& items = EditItemRecords();
     if (items.undoItem == nullptr) return;
-    PDDoc doc = ActiveDocument();
+    PDDoc doc = ActiveDocumentOrNull();
     const std::string undo = doc != nullptr ? pdf::UndoName(*doc) : std::string();
     const std::string redo = doc != nullptr ? pdf::RedoName(*doc) : std::string();
-    Name(items.undoItem, items.undoButton, kUndoName, undo, doc != nullptr ? pdf::WhyNoUndo(*doc) : std::string());
-    Name(items.redoItem, items.redoButton, kRedoName, redo, {});
+    NameEditItems(items.undoItem, items.undoButton, kUndoName, undo, doc != nullptr ? pdf::WhyNoUndo(*doc) : std::string());
+    NameEditItems(items.redoItem, items.redoButton, kRedoName, redo, {});
 }
 
 HistoryMove UndoActiveDocument() { return MoveActiveDocument(true); }

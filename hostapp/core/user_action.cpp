@@ -8,7 +8,7 @@
 namespace hostapp {
 namespace {
 
-int& Depth() {
+int& UserActionDepth() {
     static int depth = 0;
     return depth;
 }
@@ -23,16 +23,16 @@ void RequestAllPendingInput() {
 
 }  // namespace
 
-UserAction::UserAction(const std::string& name, pdf::StepKind kind, std::uint64_t gesture, bool writePendingInputFirst)
-    : outermost_(Depth() == 0) {
-    ++Depth();
+UserAction::UserAction(const std::string& name, pdf::StepKind kind, std::uint64_t action, bool writePendingInputFirst)
+    : outermost_(UserActionDepth() == 0) {
+    ++UserActionDepth();
     if (!outermost_) return;
     if (writePendingInputFirst) RequestAllPendingInput();
-    pdf::BeginSteps(pdf::StepLabel{name, kind, gesture});
+    pdf::BeginSteps(pdf::StepLabel{name, kind, action});
 }
 
 UserAction::~UserAction() {
-    --Depth();
+    --UserActionDepth();
     if (!outermost_) return;
     try {
         pdf::EndSteps();
@@ -42,7 +42,7 @@ UserAction::~UserAction() {
     }
 }
 
-bool UserActionInProgress() { return Depth() > 0; }
+bool UserActionInProgress() { return UserActionDepth() > 0; }
 
 std::string StepNameFromLabel(const std::string& label) {
     std::string name;

@@ -19,8 +19,9 @@ public:
     // Before any action but a pen stroke, ink the plug-in still holds for a
     // document (pooled strokes) is asked for first and becomes a step of
     // its own: a command run or an eraser trail is then undone without it.
+    // action: the id of an action that spans several (pdf::NewActionId); 0: a new one.
     explicit UserAction(const std::string& name, pdf::StepKind kind = pdf::StepKind::Command,
-                        std::uint64_t gesture = 0, bool writePendingInputFirst = true);
+                        std::uint64_t action = 0, bool writePendingInputFirst = true);
     ~UserAction();
     UserAction(const UserAction&) = delete;
     UserAction& operator=(const UserAction&) = delete;

@@ -13,23 +13,22 @@ namespace {
 
 // The stroke the pen is drawing: from pen-down to pen-up one user action,
 // whose pointer events reach the tool one at a time.
-struct Gesture {
+struct PenGesture {
     std::uint64_t id = 0;   // 0: the pen is up
     std::string name;
     bool erasing = false;
 };
 
-Gesture& Current() {
-    static Gesture gesture;
+PenGesture& CurrentGesture() {
+    static PenGesture gesture;
     return gesture;
 }
 
 // What the collector draws for the stroke just begun says what it is: ink
 // drawn in white is erasing, see-through ink is a highlighter's.
-Gesture NewGesture(win::HWND window, PenEnd end) {
-    static std::uint64_t last = 0;
-    Gesture g;
-    g.id = ++last;
+PenGesture NewGesture(win::HWND window, PenEnd end) {
+    PenGesture g;
+    g.id = pdf::NewActionId();
     const std::vector<win::LiveInkStroke> live = win::LiveInk(window);
     constexpr long kWhite = 16;
     g.erasing = end == PenEnd::Eraser || (!live.empty() && live.back().rasterOperation == kWhite);
@@ -44,9 +43,9 @@ bool Deliver(const PenTarget& target, win::PenAction action, win::POINT pixel, P
     const long result = win::SendPenInput(target.window, {action, pixel, end == PenEnd::Eraser});
     win::WaitForInkIdle();
     const bool taken = result == 0;  // S_OK: a collector took it
-    if (action == win::PenAction::Down && taken) Current() = NewGesture(target.window, end);
-    const Gesture gesture = Current();
-    if (action == win::PenAction::Up) Current() = Gesture{};
+    if (action == win::PenAction::Down) CurrentGesture() = taken ? NewGesture(target.window, end) : PenGesture{};
+    const PenGesture gesture = CurrentGesture();
+    if (action == win::PenAction::Up) CurrentGesture() = PenGesture{};
     if (gesture.id == 0) {
         HoverAt(target, pixel);
         return taken;

@@ -411,6 +411,7 @@ void SynthesizeAppearances(PDDocRec_& doc, int likelyPage, AppearanceScope scope
         });
         if (!needs || num <= 0) continue;
         if (!UseSharedAppearance(doc, dict, last)) drawnByMuPdf.insert(num);
+        NoteChange(doc);   // a search's highlights are many: the history cuts its entry
     }
     if (drawnByMuPdf.empty()) return;
 

@@ -13,28 +13,28 @@ namespace {
 // name such a step gets when no pending input explains it.
 constexpr const char* kUnnamedStep = "Changes";
 
-std::vector<DocHistory*>& Live() {
+std::vector<DocHistory*>& LiveHistories() {
     static auto* live = new std::vector<DocHistory*>;  // never destroyed: documents may close during exit
     return *live;
 }
 
-StepLabel& InForce() {
+StepLabel& LabelOf() {
     static auto* label = new StepLabel;
     return *label;
 }
 
-std::function<void()>& Observer() {
+std::function<void()>& HistoryObserver() {
     static auto* observer = new std::function<void()>;
     return *observer;
 }
 
-struct Limits {
+struct HistoryLimitValues {
     std::size_t steps = kMaxSteps;
     std::size_t bytes = kMaxBytes;
 };
 
-Limits& CurrentLimits() {
-    static Limits limits;
+HistoryLimitValues& HistoryLimits() {
+    static HistoryLimitValues limits;
     return limits;
 }
 
@@ -43,8 +43,13 @@ std::uint64_t NextId() {
     return ++id;
 }
 
+std::uint64_t& LastActionId() {
+    static std::uint64_t id = 0;
+    return id;
+}
+
 void Notify() {
-    if (Observer()) Observer()();
+    if (HistoryObserver()) HistoryObserver()();
 }
 
 // "Pen stroke", "Pen stroke ×3", or "Ink ×3" for mixed kinds.
@@ -58,6 +63,8 @@ std::string PendingName(const std::vector<std::string>& pending) {
 void OpenOperation(DocHistory& h, const StepLabel& label) {
     h.open = label;
     h.flagChangesAtOpen = h.doc.flagChanges;
+    h.changesInOperation = 0;
+    if (h.paused > 0) return;   // the operation open before goes on
     const char* title = label.name.empty() ? kUnnamedStep : label.name.c_str();
     pdf_document* pdoc = h.doc.doc;
     h.operationOpen = TryGuard([&](fz_context* ctx) { pdf_begin_operation(ctx, pdoc, title); });
@@ -71,37 +78,29 @@ void Clear(DocHistory& h, const std::string& why) {
     h.applied = 0;
     h.appliedEntries = h.totalEntries = 0;
     h.bytes = 0;
+    h.stepObjectsOf = 0;
     h.baseState = NextId();
     if (saved) h.savedState = h.baseState;
     h.clearedBecause = why;
     h.notice = "The changes made to " + h.doc.path.filename().string() + " so far can no longer be undone: " + why + ".";
 }
 
-// Drops the oldest steps past the limits (never the newest). Without a
-// journal that can be trimmed, the whole history goes instead.
+// Drops the oldest steps past the limits (never the newest). When MuPDF's
+// entries cannot be dropped (another version), the whole history goes.
 void Trim(DocHistory& h) {
-    const Limits& limits = CurrentLimits();
+    const HistoryLimitValues& limits = HistoryLimits();
     auto over = [&] {
         return h.applied > 0 && h.steps.size() > 1 && (h.steps.size() > limits.steps || h.bytes > limits.bytes);
     };
-    if (!over()) return;
+    fz_context* ctx = Ctx();
     pdf_document* pdoc = h.doc.doc;
-    bool readable = false;
-    TryGuard([&](fz_context* ctx) { readable = JournalListReadable(ctx, pdoc); });
-    if (!readable) {
-        Clear(h, "the history grew past its limit of " + std::to_string(limits.steps) + " steps or " +
-                     std::to_string(limits.bytes >> 20) + " MB");
-        return;
-    }
     while (over()) {
         const HistoryStep oldest = h.steps.front();
         bool dropped = true;
-        for (int i = 0; i < oldest.entries && dropped; ++i)
-            dropped = TryGuard([&](fz_context* ctx) {
-                if (!DropOldestJournalEntry(ctx, pdoc)) fz_throw(ctx, FZ_ERROR_GENERIC, "no entry to drop");
-            });
+        for (int i = 0; i < oldest.entries && dropped; ++i) dropped = DropOldestJournalEntry(ctx, pdoc);
         if (!dropped) {
-            Clear(h, "its oldest step could not be dropped");
+            Clear(h, "the history grew past its limit of " + std::to_string(limits.steps) + " steps or " +
+                         std::to_string(limits.bytes >> 20) + " MB, and its oldest step could not be dropped");
             return;
         }
         h.steps.pop_front();
@@ -114,8 +113,29 @@ void Trim(DocHistory& h) {
     }
 }
 
+// Joins the newest journal entry to the step's one (see JoinNewestJournalEntry).
+bool JoinToStep(DocHistory& h, HistoryStep& step) {
+    if (step.entries != 1) return false;
+    fz_context* ctx = Ctx();
+    pdf_document* pdoc = h.doc.doc;
+    if (h.stepObjectsOf != step.id) {
+        h.stepObjects.clear();
+        h.stepObjectsOf = 0;
+        if (!JournalEntryObjects(ctx, pdoc, h.appliedEntries - 1, h.stepObjects)) return false;
+        h.stepObjectsOf = step.id;
+    }
+    std::size_t moved = 0;
+    if (!JoinNewestJournalEntry(ctx, pdoc, h.stepObjects, moved)) {
+        h.stepObjectsOf = 0;
+        return false;
+    }
+    step.bytes += moved;
+    h.bytes += moved;
+    return true;
+}
+
 // A new journal entry came from the operation just ended: a step of its
-// own, or part of the gesture step before it.
+// own, or part of the step of the same action before it.
 void AddEntry(DocHistory& h) {
     h.steps.resize(h.applied);   // MuPDF dropped the undone entries
     h.totalEntries = h.appliedEntries;
@@ -126,18 +146,21 @@ void AddEntry(DocHistory& h) {
     TryGuard([&](fz_context* ctx) { measured = JournalEntryBytes(ctx, pdoc, index, bytes); });
     if (!measured) bytes = 0;
     const StepLabel& label = h.open;
-    const bool joins = label.kind == StepKind::Gesture && label.gesture != 0 && !h.steps.empty() &&
-                       h.steps.back().gesture == label.gesture;
+    const bool joins = label.action != 0 && !h.steps.empty() && h.steps.back().action == label.action;
+    if (joins && JoinToStep(h, h.steps.back())) {
+        h.steps.back().id = h.stepObjectsOf = NextId();   // a state of its own
+        return;
+    }
     if (joins) {
         HistoryStep& step = h.steps.back();
         ++step.entries;
         step.bytes += bytes;
-        step.id = NextId();   // a state of its own
+        step.id = NextId();
     } else {
         HistoryStep step;
         step.name = label.name.empty() ? PendingName(h.pendingInput) : label.name;
         step.kind = label.kind;
-        step.gesture = label.gesture;
+        step.action = label.action;
         step.id = NextId();
         step.entries = 1;
         step.bytes = bytes;
@@ -152,11 +175,14 @@ void AddEntry(DocHistory& h) {
     if (label.kind != StepKind::Gesture) h.pendingInput.clear();
 }
 
-// Ends the open operation and records what it did. Appearances the step
-// left to draw are drawn first, inside it, so that every step is whole.
-void EndOperation(DocHistory& h) {
+// Ends the open operation and records what it did. At the end of a step,
+// appearances it left to draw are drawn first, inside it, so that every
+// step is whole; an action cut in the middle goes on drawing later (its
+// plug-in may still be filling in what is to be drawn).
+void EndOperation(DocHistory& h, bool stepEnds = true) {
     PDDocRec_& doc = h.doc;
-    if (!doc.appearanceQueue.empty()) {
+    if (h.paused > 0) return;
+    if (stepEnds && !doc.appearanceQueue.empty()) {
         try {
             SynthesizeAppearances(doc, -1, AppearanceScope::Queued);
         } catch (const sdk::HostError&) {
@@ -235,10 +261,18 @@ bool MoveOver(DocHistory& h, const HistoryStep& step, bool undo) {
     return false;
 }
 
+// The label the operation open before gets again after a step boundary of
+// its own: its later changes are no part of the step before.
+StepLabel Continued(const StepLabel& label) {
+    StepLabel next = label;
+    next.action = ++LastActionId();
+    return next;
+}
+
 MoveResult Move(PDDocRec_& doc, std::string& name, bool undo) {
     DocHistory* h = doc.history.get();
     if (h == nullptr) return MoveResult::Nothing;
-    const StepLabel label = h->open;
+    const StepLabel label = Continued(h->open);
     EndOperation(*h);
     MoveResult result = MoveResult::Nothing;
     const bool possible = undo ? h->applied > 0 : h->applied < h->steps.size();
@@ -266,9 +300,9 @@ MoveResult Move(PDDocRec_& doc, std::string& name, bool undo) {
 
 }  // namespace
 
-DocHistory::DocHistory(PDDocRec_& d) : doc(d) { Live().push_back(this); }
+DocHistory::DocHistory(PDDocRec_& d) : doc(d) { LiveHistories().push_back(this); }
 
-DocHistory::~DocHistory() { std::erase(Live(), this); }
+DocHistory::~DocHistory() { std::erase(LiveHistories(), this); }
 
 void StartHistory(PDDocRec_& doc) {
     auto h = std::make_unique<DocHistory>(doc);
@@ -283,25 +317,36 @@ void StartHistory(PDDocRec_& doc) {
     h->repairedAtStart = repaired || doc.repaired;
     h->firstNewObject = firstNew;
     h->baseState = h->savedState = NextId();
-    OpenOperation(*h, InForce());
+    OpenOperation(*h, LabelOf());
     doc.history = std::move(h);
     Notify();
 }
 
-void BeginSteps(const StepLabel& label) {
-    InForce() = label;
-    for (DocHistory* h : std::vector<DocHistory*>(Live())) EndAndOpen(*h, label);
+std::uint64_t NewActionId() { return ++LastActionId(); }
+
+void BeginSteps(const StepLabel& given) {
+    StepLabel label = given;
+    if (label.action == 0) label.action = NewActionId();
+    LabelOf() = label;
+    for (DocHistory* h : std::vector<DocHistory*>(LiveHistories())) EndAndOpen(*h, label);
     Notify();
+}
+
+void NoteChange(PDDocRec_& doc) {
+    DocHistory* h = doc.history.get();
+    if (h == nullptr || !h->operationOpen || ++h->changesInOperation < kChangesPerEntry) return;
+    const StepLabel label = h->open;
+    EndOperation(*h, false);
+    OpenOperation(*h, label);
 }
 
 void EndSteps() { BeginSteps(StepLabel{}); }
 
-const StepLabel& LabelInForce() { return InForce(); }
+const StepLabel& LabelInForce() { return LabelOf(); }
 
 void CloseStepForSave(PDDocRec_& doc) {
     if (DocHistory* h = doc.history.get()) {
-        const StepLabel label = h->open;
-        EndAndOpen(*h, label);
+        EndAndOpen(*h, Continued(h->open));
         Notify();
     }
     const JournalPause outside(doc);
@@ -338,8 +383,8 @@ std::string WhyNoUndo(const PDDocRec_& doc) {
     if (h == nullptr || CanUndo(doc)) return {};
     if (!h->clearedBecause.empty()) return "the history was cleared: " + h->clearedBecause;
     if (h->dropped > 0)
-        return "older changes were dropped (the history keeps " + std::to_string(CurrentLimits().steps) + " steps and " +
-               std::to_string(CurrentLimits().bytes >> 20) + " MB)";
+        return "older changes were dropped (the history keeps " + std::to_string(HistoryLimits().steps) + " steps and " +
+               std::to_string(HistoryLimits().bytes >> 20) + " MB)";
     return {};
 }
 
@@ -370,15 +415,21 @@ std::string TakeHistoryNotice(PDDocRec_& doc) {
     return notice;
 }
 
-void SetHistoryObserver(std::function<void()> observer) { Observer() = std::move(observer); }
+void SetHistoryObserver(std::function<void()> observer) { HistoryObserver() = std::move(observer); }
 
 void SetHistoryLimits(std::size_t steps, std::size_t bytes) {
-    CurrentLimits().steps = steps > 0 ? steps : kMaxSteps;
-    CurrentLimits().bytes = bytes > 0 ? bytes : kMaxBytes;
+    HistoryLimits().steps = steps > 0 ? steps : kMaxSteps;
+    HistoryLimits().bytes = bytes > 0 ? bytes : kMaxBytes;
 }
 
-JournalPause::JournalPause(PDDocRec_& doc) : doc_(doc.doc), journal_(doc.doc->journal) { doc_->journal = nullptr; }
+JournalPause::JournalPause(PDDocRec_& doc) : doc_(doc), journal_(doc.doc->journal) {
+    doc_.doc->journal = nullptr;
+    if (doc_.history != nullptr) ++doc_.history->paused;
+}
 
-JournalPause::~JournalPause() { doc_->journal = journal_; }
+JournalPause::~JournalPause() {
+    doc_.doc->journal = journal_;
+    if (doc_.history != nullptr) --doc_.history->paused;
+}
 
 }  // namespace hostapp::pdf

@@ -4,11 +4,16 @@
 // host ends it and opens the next at the edges of user actions (BeginSteps,
 // EndSteps), so that everything that changes a document between two edges,
 // whoever makes the change (a plug-in through the host's tables, the host
-// drawing appearances), lands in one journal entry. Entries become steps,
-// named for the action that made them; the entries of one pen gesture (its
-// pointer events arrive one by one) form one step. Undo and Redo move
-// through the steps; the host's own records of the document (page map,
-// content cache, appearance queue, needs-save flag) follow.
+// drawing appearances), lands in the journal as the same action's. The
+// entries of one action form one step, named for it: a pen gesture's
+// pointer events arrive one by one, each an entry; and a long action is cut
+// into entries of a few hundred changes, as MuPDF 1.21 looks through every
+// object an entry holds on each change it records (a search making 100 000
+// highlights would take hours in one entry). Each entry is joined to the
+// step's first as it ends, keeping each object's state from before the
+// step only once. Undo and Redo move through the steps; the host's own
+// records of the document (page map, content cache, appearance queue,
+// needs-save flag) follow.
 //
 // A gesture that changed nothing but set the needs-save flag left its ink in
 // the plug-in's pool: it is pending input, named like the gesture, and the
@@ -26,6 +31,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "hostapp/pdf/engine.h"
@@ -47,13 +53,19 @@ enum class StepKind {
 struct StepLabel {
     std::string name;             // empty for Other
     StepKind kind = StepKind::Other;
-    std::uint64_t gesture = 0;    // for a gesture: which one (its entries join)
+    std::uint64_t action = 0;     // which user action (its entries join); 0: a new one
 };
+
+// An id for a user action that spans several calls (a pen gesture's events).
+std::uint64_t NewActionId();
+
+// Changes recorded in one journal entry before it is cut.
+inline constexpr int kChangesPerEntry = 256;
 
 struct HistoryStep {
     std::string name;
     StepKind kind = StepKind::Other;
-    std::uint64_t gesture = 0;
+    std::uint64_t action = 0;
     std::uint64_t id = 0;         // never reused within a run
     int entries = 0;              // journal entries it is made of
     std::size_t bytes = 0;        // journal memory when it was made (estimated)
@@ -72,6 +84,12 @@ public:
     int appliedEntries = 0, totalEntries = 0;
     StepLabel open;                    // the label of the operation open now
     bool operationOpen = false;
+    int changesInOperation = 0;
+    int paused = 0;                    // JournalPause objects alive: the history stands still
+    // The objects the newest step's journal entry holds, while it is known
+    // (for joining the next entry of the same action to it).
+    std::unordered_set<int> stepObjects;
+    std::uint64_t stepObjectsOf = 0;   // the step's id; 0: not known
     unsigned flagChangesAtOpen = 0;
     std::vector<std::string> pendingInput;
     std::uint64_t baseState = 0;       // the state before the oldest step
@@ -97,6 +115,10 @@ void StartHistory(PDDocRec_& doc);
 void BeginSteps(const StepLabel& label);
 void EndSteps();
 const StepLabel& LabelInForce();
+
+// A change was made to the document (MarkChanged): a long action's entry
+// is cut every kChangesPerEntry changes.
+void NoteChange(PDDocRec_& doc);
 
 // Before a save: the open step ends (what was done up to the save is a
 // step of its own) and the next opens under the same label; then every
@@ -162,7 +184,7 @@ public:
     JournalPause& operator=(const JournalPause&) = delete;
 
 private:
-    pdf_document* doc_;
+    PDDocRec_& doc_;
     pdf_journal* journal_;
 };
 

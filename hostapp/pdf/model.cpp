@@ -589,6 +589,7 @@ int PageRotation(const PDPageRec_& page) {
 void MarkChanged(PDDocRec_& doc) {
     doc.needsSave = true;
     ++doc.generation;
+    NoteChange(doc);
 }
 
 void QueueAppearance(PDAnnotRec_& annot) {
