@@ -24,13 +24,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/history-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-pdf=$root/../shared/corpus/pgfmanual.pdf
-if [ ! -f "$pdf" ]; then
-    # The same file as Debian ships it.
-    (cd "$work" && apt-get download texlive-pictures-doc >/dev/null && dpkg-deb -x texlive-pictures-doc_*.deb pkg)
-    pdf=$work/pkg/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
-    [ -f "$pdf" ] || gunzip -k "$pdf.gz"
-fi
+pdf=$("$root/bench/pgfmanual.sh" "$work")
 $py "$root/bench/highlight/make_terms.py" "$pdf" "$work/terms" >/dev/null
 
 g++ -O2 -std=c++20 -I"$root" "$here/undo_bench.cpp" -o "$work/undo_bench" \
