@@ -84,6 +84,24 @@ TEST(UndoSequence, TheNeedsSaveStateFollowsTheSavedState) {
     }
 }
 
+// Preferences are no document change: they make no step, and the pooled
+// stroke the preferences command writes first is a step of its own, which
+// Undo takes back.
+TEST(UndoSequence, PreferencesAreNoStep) {
+    ScratchDir dir;
+    const auto pdf = CopyInto(dir, SamplePdf());
+    const auto before = dir / "before.pdf", out = dir / "out.pdf";
+    const std::string script = "open " + pdf.string() + "\nsave " + before.string() +
+                               "\npress \"Red Pen\"\nstroke 80,160 520,160\npress TOVR:VellumixPreferences\nset 1036 9\nok\n"
+                               "print history\nundo\nsave " + out.string() + "\nprint ui\n";
+    const HostRun run = RunScriptIn(dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(Has(run.out, "history: sample.pdf, 1 step(s), 0 undone, file saved before step 1, journal ")) << run.out;
+    EXPECT_TRUE(Has(run.out, "  1  Pen stroke\nundo: Pen stroke\n")) << run.out;
+    EXPECT_TRUE(Has(run.out, "Undo  bitmap 0  tooltip \"Nothing to undo\"  enabled no")) << run.out;
+    EXPECT_TRUE(LookTheSame(before, out, dir.path()));
+}
+
 // A change after an undo drops the steps undone; the history keeps saving.
 TEST(UndoSequence, ANewChangeDropsTheUndoneStepsAndSavesKeepTheHistory) {
     ScratchDir dir;
