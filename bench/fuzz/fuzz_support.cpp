@@ -1,31 +1,19 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 
+#include "hostapp/core/scratch_folder.h"
 
 namespace scribova::fuzz {
 
-namespace {
-
-void RemoveScratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(Scratch(), ec);
-}
-
-}  // namespace
-
+// Removed at exit; libFuzzer ends a run by _Exit on a finding, a timeout or
+// Ctrl-C, so the folders of such runs are removed by the next one.
 const std::filesystem::path& Scratch() {
-    static const std::filesystem::path path = [] {
-        const std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("scribova-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        std::atexit(RemoveScratch);
-        return p;
+    static const hostapp::ScratchFolder folder = [] {
+        hostapp::ScratchFolder::RemoveLeftovers("scribova-fuzz-");
+        return hostapp::ScratchFolder("scribova-fuzz-");
     }();
-    return path;
+    return folder.Path();
 }
 
 std::filesystem::path WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size) {

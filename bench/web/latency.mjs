@@ -6,7 +6,7 @@
 // usage: node bench/web/latency.mjs FILE.pdf [STROKES] [PAGE] [POOLING on|off]
 // (bench/web/run.sh finds the file and the build; see there.)
 import { performance as clock } from 'node:perf_hooks';
-import { startServer, launchBrowser, cleanup } from '../../tests/web/harness.mjs';
+import { startServer, launchBrowser, cleanup, sessionCookie } from '../../tests/web/harness.mjs';
 
 const [file, strokeArg, pageArg, poolingArg] = process.argv.slice(2);
 const strokes = Number(strokeArg || 50);
@@ -33,7 +33,8 @@ const browser = await launchBrowser();
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (e) => console.error('page error:', e.message));
-  await page.goto(server.url);
+  await page.context().addCookies([sessionCookie(server)]);
+  await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => performance.getEntriesByName('page-shown').length > 0, null, { timeout: 60000 });
   const firstShown = await page.evaluate(() => performance.getEntriesByName('page-shown')[0].startTime);
   // What of it the browser spent before our server saw the request, and until the HTML was in.

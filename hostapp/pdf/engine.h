@@ -48,6 +48,13 @@ constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;
 inline bool PictureTooLarge(fz_irect area) {
     return static_cast<double>(area.x1 - area.x0) * (area.y1 - area.y0) > kMaxPicturePixels;
 }
+// Why a picture was refused: "page N would be a picture of W x H pixels
+// <scale>, more than the ... pixels the host draws at once; <advice>".
+inline std::string PictureTooLargeText(int page, fz_irect area, const std::string& scale, const std::string& advice) {
+    return "page " + std::to_string(page + 1) + " would be a picture of " + std::to_string(area.x1 - area.x0) + " x " +
+           std::to_string(area.y1 - area.y0) + " pixels " + scale + ", more than the " +
+           std::to_string(static_cast<long long>(kMaxPicturePixels)) + " pixels the host draws at once; " + advice;
+}
 
 // Draws page through m into a new white RGB pixmap (no alpha) covering area,
 // which the caller drops; throws when the picture is too large. Call inside

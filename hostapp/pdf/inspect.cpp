@@ -223,10 +223,7 @@ void RenderPage(PDDocRec_& doc, int page, double dpi, const std::filesystem::pat
         fz_catch(ctx) { fz_rethrow(ctx); }
     }, pdErrBadDoc);
     if (!pix) {
-        SetErrorDetail("page " + std::to_string(page + 1) + " would be a picture of " + std::to_string(box.x1 - box.x0) +
-                       " x " + std::to_string(box.y1 - box.y0) + " pixels at this dpi, more than the " +
-                       std::to_string(static_cast<long long>(kMaxPicturePixels)) +
-                       " pixels the host draws at once; choose a lower --dpi");
+        SetErrorDetail(PictureTooLargeText(page, box, "at this dpi", "choose a lower --dpi"));
         ASRaise(genErrBadParm);
     }
     Guard([&](fz_context* ctx) {

@@ -55,8 +55,10 @@ PixelBox PagePictureBox(PDDoc handle, int page, double zoom, int viewRotation) {
 namespace {
 
 // Renders the part clip of the page picture into a new pixmap, which the
-// caller drops; inside a guard.
-fz_pixmap* RenderPixmap(fz_context* ctx, pdf_document* pdoc, int page, double zoom, int viewRotation, const PixelBox& clip) {
+// caller drops; inside a guard. Null when the part is too large to draw:
+// refused is then its box.
+fz_pixmap* RenderPixmap(fz_context* ctx, pdf_document* pdoc, int page, double zoom, int viewRotation, const PixelBox& clip,
+                        fz_irect& refused) {
     fz_page* fzpage = nullptr;
     fz_pixmap* pix = nullptr;
     fz_var(fzpage);
@@ -68,10 +70,24 @@ fz_pixmap* RenderPixmap(fz_context* ctx, pdf_document* pdoc, int page, double zo
         fz_irect area = fz_round_rect(fz_transform_rect(bounds, m));
         area = fz_intersect_irect(area, fz_make_irect(clip.x0, clip.y0, clip.x1, clip.y1));
         if (fz_is_empty_irect(area)) area = fz_make_irect(0, 0, 1, 1);
-        pix = DrawPage(ctx, fzpage, m, area);
+        if (PictureTooLarge(area)) refused = area;
+        else pix = DrawPage(ctx, fzpage, m, area);
     }
     fz_always(ctx) { fz_drop_page(ctx, fzpage); }
     fz_catch(ctx) { fz_rethrow(ctx); }
+    return pix;
+}
+
+// Renders as RenderPixmap; a part too large to draw raises genErrBadParm
+// with the reason as the error detail.
+fz_pixmap* RenderPixmapOrRaise(pdf_document* pdoc, int page, double zoom, int viewRotation, const PixelBox& clip) {
+    fz_pixmap* pix = nullptr;
+    fz_irect refused{};
+    Guard([&](fz_context* ctx) { pix = RenderPixmap(ctx, pdoc, page, zoom, viewRotation, clip, refused); });
+    if (pix == nullptr) {
+        SetErrorDetail(PictureTooLargeText(page, refused, "at this zoom", "zoom out"));
+        ASRaise(genErrBadParm);
+    }
     return pix;
 }
 
@@ -102,8 +118,8 @@ std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation,
     SynthesizeAppearances(doc, page, AppearanceScope::Queued);
     pdf_document* pdoc = doc.doc;
     fz_buffer* png = nullptr;
+    fz_pixmap* pix = RenderPixmapOrRaise(pdoc, page, zoom, viewRotation, clip);
     Guard([&](fz_context* ctx) {
-        fz_pixmap* pix = RenderPixmap(ctx, pdoc, page, zoom, viewRotation, clip);
         fz_try(ctx) { png = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params); }
         fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
         fz_catch(ctx) { fz_rethrow(ctx); }
@@ -119,8 +135,7 @@ PagePixels RenderPagePixels(PDDoc handle, int page, double zoom, int viewRotatio
     CheckPictureArgs(doc, page, zoom, viewRotation);
     SynthesizeAppearances(doc, page, AppearanceScope::Queued);
     pdf_document* pdoc = doc.doc;
-    fz_pixmap* pix = nullptr;
-    Guard([&](fz_context* ctx) { pix = RenderPixmap(ctx, pdoc, page, zoom, viewRotation, clip); });
+    fz_pixmap* pix = RenderPixmapOrRaise(pdoc, page, zoom, viewRotation, clip);
     fz_context* ctx = Ctx();
     const auto drop = [ctx](fz_pixmap* p) { fz_drop_pixmap(ctx, p); };
     const std::unique_ptr<fz_pixmap, decltype(drop)> held(pix, drop);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -175,7 +176,9 @@ ProgressState& State() {
     return state;
 }
 
-volatile std::sig_atomic_t gCancelled = 0;
+// Set from a signal handler and from other threads (the browser's Cancel).
+std::atomic<int> gCancelled{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 struct sigaction gPreviousInterrupt;
 bool gInterruptInstalled = false;
 int gDrawnPercent = -1;

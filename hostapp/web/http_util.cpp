@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "hostapp/core/json.h"
+#include "hostapp/pdf/model.h"
 #include "hostapp/tables/impl.h"
 #include "sdk/except.h"
 
@@ -90,13 +91,16 @@ std::string Base64(const std::string& bytes) {
 }
 
 Reply GuardHostErrors(const std::function<Reply()>& body) {
+    hostapp::pdf::SetErrorDetail({});
     try {
         return body();
     } catch (const HttpError&) {
         throw;
     } catch (const sdk::HostError& e) {
-        char text[256];
         const int status = e.code == avErrNoView || e.code == pdErrBadPageNumber ? 404 : 422;
+        // The host's own words where it has them (a failed save names the path and the reason).
+        if (!hostapp::pdf::ErrorDetail().empty()) throw HttpError{status, hostapp::pdf::ErrorDetail()};
+        char text[256];
         throw HttpError{status, hostimpl::ASGetErrorString(e.code, text, sizeof text)};
     } catch (const std::exception& e) {
         throw HttpError{500, e.what()};

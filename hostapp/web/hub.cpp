@@ -49,13 +49,20 @@ std::string Hub::WaitState(std::uint64_t since, int timeoutMs, std::uint64_t kno
 }
 
 constexpr const char* kStopping = "{\"error\":\"the server is stopping\"}";
+// Refusals that pass once the user has answered: "later" says so.
+constexpr const char* kAlertUp = "{\"error\":\"an alert is waiting for an answer\",\"later\":true}";
+constexpr const char* kDialogUp = "{\"error\":\"a dialog is open\",\"later\":true}";
 
 // Waits for pending to be done; a modal or a dialog that comes up first
 // answers 202 with the state that shows it.
 Reply Hub::Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pending>& pending, std::uint64_t knownUi) {
     const std::uint64_t interruptions = interruptions_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return pending->done || interruptions_ != interruptions || stopping_; });
+    // A task under way when the server stops is seen to its end, so that its
+    // requester learns what it did (a save that completes says so).
+    changed_.wait(lock, [&] {
+        return pending->done || interruptions_ != interruptions || (stopping_ && !pending->started);
+    });
     if (!pending->done)
         return stopping_ ? Reply{503, kStopping} : Reply{202, "{\"pending\":true,\"state\":" + StateLocked() + "}"};
     Reply reply = std::move(pending->reply);
@@ -71,8 +78,8 @@ Reply Hub::Call(Task task, std::uint64_t knownUi) {
     pending->task = std::move(task);
     std::unique_lock lock(mutex_);
     if (stopping_) return Reply{503, kStopping};
-    if (modal_) return Reply{409, "{\"error\":\"an alert is waiting for an answer\"}"};
-    if (dialogDepth_ > 0) return Reply{409, "{\"error\":\"a dialog is open\"}"};
+    if (modal_) return Reply{409, kAlertUp};
+    if (dialogDepth_ > 0) return Reply{409, kDialogUp};
     queue_.push_back(pending);
     return Wait(lock, pending, knownUi);
 }
@@ -82,7 +89,7 @@ Reply Hub::CallInDialog(Task task) {
     pending->task = std::move(task);
     std::unique_lock lock(mutex_);
     if (stopping_) return Reply{503, kStopping};
-    if (modal_) return Reply{409, "{\"error\":\"an alert is waiting for an answer\"}"};
+    if (modal_) return Reply{409, kAlertUp};
     if (dialogDepth_ == 0) return Reply{409, "{\"error\":\"no dialog is open\"}"};
     dialogQueue_.push_back(pending);
     return Wait(lock, pending);
@@ -141,6 +148,7 @@ bool Hub::RunDialogLoop(const std::function<bool()>& ended, const std::function<
             // Taken off at once: a dialog this task opens runs a loop of its own.
             pending = dialogQueue_.front();
             dialogQueue_.pop_front();
+            pending->started = true;
         }
         Reply reply = RunTask(pending->task);
         const std::string dialogs = publish();
@@ -178,6 +186,7 @@ void Hub::RunUiLoop(const std::function<Published()>& publish, const std::functi
                 return;
             }
             pending = queue_.front();
+            pending->started = true;
         }
         Reply reply = RunTask(pending->task);
         if (reply.changes) {

@@ -66,7 +66,8 @@ public:
 
     // HTTP threads. Runs task on the UI thread and waits for it and the
     // state published after it. Refuses with 409 while a modal or a dialog
-    // is up, with 503 once stopping; answers 202 when a modal or a dialog
+    // is up (the error JSON says "later": true), with 503 once stopping (a
+    // task already under way is waited for); answers 202 when a modal or a dialog
     // comes up while it waits (the task goes on once it is answered).
     // knownUi: the "uiVersion" of the state whose user interface the
     // requester holds (0: none); the state it gets back leaves the user
@@ -109,6 +110,7 @@ private:
     struct Pending {
         Task task;
         Reply reply;
+        bool started = false;   // the UI thread runs it
         bool done = false;
     };
     std::string StateLocked(bool withUi = true);

@@ -14,10 +14,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <random>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +28,7 @@
 #include "hostapp/core/application.h"
 #include "hostapp/core/atoms.h"
 #include "hostapp/core/json.h"
+#include "hostapp/core/scratch_folder.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/input/pen_feed.h"
 #include "hostapp/pdf/model.h"
@@ -33,11 +36,15 @@
 #include "hostapp/tables/impl.h"
 #include "hostapp/text/text_services.h"
 #include "hostapp/view/views.h"
+#include "hostapp/web/access.h"
 #include "hostapp/web/assets.h"
 #include "hostapp/web/dialogs.h"
+#include "hostapp/web/gated_server.h"
 #include "hostapp/web/hub.h"
 #include "hostapp/web/http_util.h"
 #include "hostapp/web/model_state.h"
+#include "hostapp/web/pen_strokes.h"
+#include "platform/win/help.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/resources.h"
 #include "platform/win/system.h"
@@ -55,7 +62,9 @@ constexpr size_t kMaxUpload = 256u << 20;       // a PDF sent through the file p
 constexpr size_t kMaxActionBody = 1u << 20;     // any other request
 constexpr size_t kMaxAttachedPictures = 2u << 20;   // page pictures sent along with a reply
 constexpr double kMaxPlainPixels = 256.0 * 1024;     // bytes of one picture sent as plain pixels
-constexpr const char* kCookie = "scribova_token";
+constexpr size_t kMaxBatchPoints = 20000;            // points in one pen batch (the page sends at most 1000)
+constexpr size_t kMaxStrokeId = 64;                  // characters of a stroke's id
+constexpr const char* kScratchPrefix = "scribova-serve-";
 
 // ---- Parameters ------------------------------------------------------------
 
@@ -73,46 +82,18 @@ std::vector<std::pair<double, double>> ParsePoints(const std::string& text) {
     return points;
 }
 
+// The points of a pen batch: the parameter "pts", or else a plain-text body
+// (the page sends them so: a form's body is capped at 8 KB by the library).
+std::string PointsText(const httplib::Request& req) {
+    if (req.has_param("pts")) return req.get_param_value("pts");
+    return req.get_header_value("Content-Type").rfind("text/plain", 0) == 0 ? req.body : std::string();
+}
+
 // A picture changes nothing in the model: no state is published after it.
 Reply Picture(std::string png) {
     Reply reply{200, std::move(png), "image/png"};
     reply.changes = false;
     return reply;
-}
-
-// ---- Security -------------------------------------------------------------
-
-std::string RandomToken() {
-    std::random_device device;   // the system's random source
-    std::string token;
-    const char* hex = "0123456789abcdef";
-    for (int i = 0; i < 32; ++i) {
-        const unsigned byte = device() & 0xFF;
-        token += hex[byte >> 4];
-        token += hex[byte & 15];
-    }
-    return token;
-}
-
-bool SameSecret(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-std::string CookieToken(const httplib::Request& req) {
-    const std::string cookies = req.get_header_value("Cookie");
-    const std::string key = std::string(kCookie) + "=";
-    size_t at = 0;
-    while (at < cookies.size()) {
-        while (at < cookies.size() && (cookies[at] == ' ' || cookies[at] == ';')) ++at;
-        size_t end = cookies.find(';', at);
-        if (end == std::string::npos) end = cookies.size();
-        if (cookies.compare(at, key.size(), key) == 0) return cookies.substr(at + key.size(), end - at - key.size());
-        at = end;
-    }
-    return {};
 }
 
 // ---- Running the host's work -----------------------------------------------
@@ -136,38 +117,33 @@ std::uint64_t KnownUi(const httplib::Request& req) {
 
 // ---- Pen input -------------------------------------------------------------
 
-struct Stroke {
-    bool down = false;
-    int doc = 0;
-    int page = 0;
-    hostapp::PenEnd end = hostapp::PenEnd::Tip;
-    win::POINT last{0, 0};
-};
-
 // The batches of a pen stroke come over several connections (the pen-up
 // does not wait for the reply to the move before it), so they may arrive out
 // of order: each waits here, on its HTTP thread, until the batches before it
-// are done. A batch whose forerunners never come goes on after a while (the
-// host then refuses what does not fit the stroke).
+// were taken. A batch whose forerunners never come goes on after a while
+// (the host then takes it as a piece of its own).
 class PenOrder {
 public:
-    // Waits until batches 0..n-1 of stroke are done.
+    // Waits until batches 0..n-1 of stroke are taken.
     void WaitTurn(const std::string& stroke, int n) {
         std::unique_lock lock(mutex_);
         turn_.wait_for(lock, std::chrono::seconds(2), [&] {
-            auto it = done_.find(stroke);
-            return n == 0 || (it != done_.end() && it->second >= n);
+            auto it = taken_.find(stroke);
+            return n == 0 || (it != taken_.end() && it->second >= n);
         });
     }
-    void Done(const std::string& stroke, int n, bool last) {
+    // Batch n of stroke was taken (a batch refused is sent again).
+    void Taken(const std::string& stroke, int n) {
         std::lock_guard lock(mutex_);
-        if (last) {
-            done_.erase(stroke);
-        } else {
-            if (done_.size() >= kStrokesKept && done_.count(stroke) == 0) done_.clear();   // strokes left unfinished
-            int& count = done_[stroke];
-            count = std::max(count, n + 1);
+        if (taken_.count(stroke) == 0) {
+            if (arrivals_.size() >= kStrokesKept) {
+                taken_.erase(arrivals_.front());
+                arrivals_.pop_front();
+            }
+            arrivals_.push_back(stroke);
         }
+        int& count = taken_[stroke];
+        count = std::max(count, n + 1);
         turn_.notify_all();
     }
 
@@ -175,16 +151,31 @@ private:
     static constexpr size_t kStrokesKept = 64;
     std::mutex mutex_;
     std::condition_variable turn_;
-    std::map<std::string, int> done_;   // by stroke: how many of its first batches are done
+    std::map<std::string, int> taken_;   // by stroke: how many of its first batches were taken
+    std::deque<std::string> arrivals_;   // the strokes of taken_, oldest first
 };
 
 class Frontend {
 public:
-    Frontend(Hub& hub, fs::path uploads) : hub_(hub), uploads_(std::move(uploads)) {}
+    Frontend(Hub& hub, fs::path uploads)
+        : hub_(hub),
+          strokes_([this](const StrokePlace& place, win::PenAction action, const std::vector<PagePoint>& points) {
+              return FeedPen(place, action, points);
+          }),
+          uploads_(std::move(uploads)) {}
 
     void Routes(httplib::Server& server);
     ModelState& Model() { return model_; }
-    void ResetStroke() { stroke_ = Stroke{}; }
+    // UI thread: the model as published, with the pen strokes held.
+    Published Publish();
+    // UI thread: ends the strokes in progress (the server stops), or those
+    // nothing was heard of for a while; true when ink was written.
+    bool EndStrokes() { return strokes_.EndAll(); }
+    bool EndStaleStrokes() { return strokes_.EndStale(PenStrokes::Clock::now()); }
+    // Any thread: when the stroke in progress times out.
+    PenStrokes::Clock::time_point StrokeDeadline() const { return strokes_.NextDeadline(); }
+    // UI thread (the help presenter): the help page the browser is to open.
+    bool OfferHelp(const fs::path& file);
     // UI thread: renders the pictures of the pages the active view shows
     // that are not rendered yet, so that they are ready when asked for.
     void RenderShownPages();
@@ -193,6 +184,9 @@ public:
     // itself to load while its scripts load.
     void NoteFirstPictures();
     std::string FirstPictures();
+    // UI thread: removes the uploads no view shows any more (closed, or
+    // saved elsewhere).
+    void RemoveClosedUploads();
     // Any thread: a whole-page picture already rendered for the view and the
     // content last published, which needs no work of the UI thread.
     bool CachedPicture(const httplib::Request& req, std::string& png);
@@ -200,7 +194,9 @@ public:
 private:
     AVDoc ActiveView(int id);
     hostapp::PenTarget Target(AVDoc view, int page, win::POINT& origin);
+    bool FeedPen(const StrokePlace& place, win::PenAction action, const std::vector<PagePoint>& points);
     Reply Pen(const httplib::Request& req);
+    Reply HelpReply();
     Reply Select(const httplib::Request& req);
     Reply ChangeView(const httplib::Request& req);
     Reply PagePicture(const httplib::Request& req);
@@ -211,9 +207,11 @@ private:
 
     Hub& hub_;
     ModelState model_;
-    Stroke stroke_;
+    PenStrokes strokes_;
+    win::POINT lastFed_{0, 0};   // the last point fed of the live stroke, in window pixels
     fs::path uploads_;
     int uploadCount_ = 0;
+    std::map<fs::path, fs::path> uploadFolders_;   // an uploaded document's file: its folder
     std::map<int, std::string> bitmapPngs_;
     struct ShownView {
         double zoom;
@@ -224,6 +222,9 @@ private:
     std::string firstPictures_;
     std::map<int, ShownView> shownViews_;   // by document id, as last published
     PenOrder penOrder_;
+    std::mutex helpMutex_;
+    fs::path help_;              // the help page last asked for
+    bool helpAsked_ = false;     // UI thread: during the task that asked
 };
 
 // The view with this id, made the active one (what the user acts on).
@@ -250,67 +251,83 @@ hostapp::PenTarget Frontend::Target(AVDoc v, int page, win::POINT& origin) {
     return target;
 }
 
-Reply Frontend::Pen(const httplib::Request& req) {
-    const std::string phase = Param(req, "phase");
-    if (phase != "down" && phase != "move" && phase != "up") throw HttpError{400, "phase is down, move or up"};
-    const int id = IntParam(req, "doc", 1, 1 << 30);
-    const int page = IntParam(req, "page", 0, 1 << 30);
-    const std::string endName = req.has_param("end") ? req.get_param_value("end") : "tip";
-    if (endName != "tip" && endName != "eraser") throw HttpError{400, "end is tip or eraser"};
-    const auto points = ParsePoints(req.has_param("pts") ? req.get_param_value("pts") : "");
-    if (phase == "down" && points.empty()) throw HttpError{400, "a stroke starts at a point"};
-    if (phase == "down" && stroke_.down) throw HttpError{409, "another stroke is in progress"};
-    if (phase != "down" && (!stroke_.down || stroke_.doc != id || stroke_.page != page))
-        throw HttpError{409, "no stroke is in progress there"};
-
-    AVDoc v;
-    try {
-        v = ActiveView(id);
-    } catch (const HttpError&) {
-        if (stroke_.doc == id) ResetStroke();
-        throw;
-    }
+bool Frontend::FeedPen(const StrokePlace& place, win::PenAction action, const std::vector<PagePoint>& points) {
+    AVDoc v = ActiveView(place.doc);
     win::POINT origin{};
-    const hostapp::PenTarget target = Target(v, page, origin);
+    const hostapp::PenTarget target = Target(v, place.page, origin);
     const AVPageViewRec_& pv = view::CheckPageView(target.pageView);
-    auto toWindow = [&](const std::pair<double, double>& p) {
+    auto toWindow = [&](const PagePoint& p) {
         // Points past the page view's edge (the pointer is captured) stay on its edge.
-        const long x = std::clamp<long>(origin.x + std::lround(p.first), 0, pv.width - 1);
-        const long y = std::clamp<long>(origin.y + std::lround(p.second), 0, pv.height - 1);
+        const long x = std::clamp<long>(origin.x + std::lround(p.x), 0, pv.width - 1);
+        const long y = std::clamp<long>(origin.y + std::lround(p.y), 0, pv.height - 1);
         return win::POINT{static_cast<win::LONG>(x), static_cast<win::LONG>(y)};
     };
-    size_t i = 0;
-    if (phase == "down") {
-        const hostapp::PenEnd end = endName == "eraser" ? hostapp::PenEnd::Eraser : hostapp::PenEnd::Tip;
-        const win::POINT first = toWindow(points[0]);
-        if (hostapp::FeedPenEvent(target, win::PenAction::Down, first, end) == hostapp::FeedResult::NoCollector)
-            throw HttpError{409, "nothing takes pen input on the page view (select a pen first)"};
-        stroke_ = Stroke{true, id, page, end, first};
-        i = 1;
+    switch (action) {
+        case win::PenAction::Down:
+            lastFed_ = toWindow(points.front());
+            return hostapp::FeedPenEvent(target, action, lastFed_, place.end) != hostapp::FeedResult::NoCollector;
+        case win::PenAction::Move:
+            for (const PagePoint& point : points) {
+                const win::POINT p = toWindow(point);
+                if (p.x == lastFed_.x && p.y == lastFed_.y) continue;
+                lastFed_ = p;
+                hostapp::FeedPenEvent(target, action, p, place.end);
+            }
+            return true;
+        case win::PenAction::Up: hostapp::FeedPenEvent(target, action, lastFed_, place.end); return true;
     }
-    for (; i < points.size(); ++i) {
-        const win::POINT p = toWindow(points[i]);
-        if (p.x == stroke_.last.x && p.y == stroke_.last.y) continue;
-        stroke_.last = p;
-        hostapp::FeedPenEvent(target, win::PenAction::Move, p, stroke_.end);
+    return true;
+}
+
+PenBatch ReadPenBatch(const httplib::Request& req) {
+    PenBatch batch;
+    const std::string phase = Param(req, "phase");
+    if (phase != "down" && phase != "move" && phase != "up") throw HttpError{400, "phase is down, move or up"};
+    batch.phase = phase == "down" ? PenPhase::Down : phase == "move" ? PenPhase::Move : PenPhase::Up;
+    batch.place.doc = IntParam(req, "doc", 1, 1 << 30);
+    batch.place.page = IntParam(req, "page", 0, 1 << 30);
+    const std::string end = req.has_param("end") ? req.get_param_value("end") : "tip";
+    if (end != "tip" && end != "eraser") throw HttpError{400, "end is tip or eraser"};
+    batch.place.end = end == "eraser" ? hostapp::PenEnd::Eraser : hostapp::PenEnd::Tip;
+    if (req.has_param("stroke")) batch.stroke = req.get_param_value("stroke");
+    if (batch.stroke.size() > kMaxStrokeId) throw HttpError{400, "a stroke id has at most 64 characters"};
+    if (req.has_param("n")) batch.n = IntParam(req, "n", 0, 1 << 30);
+    const auto points = ParsePoints(PointsText(req));
+    if (points.size() > kMaxBatchPoints)
+        throw HttpError{413, "a batch holds at most " + std::to_string(kMaxBatchPoints) +
+                                 " points: send the rest in the batches after it"};
+    for (const auto& [x, y] : points) batch.points.push_back({x, y});
+    if (batch.phase == PenPhase::Down && batch.points.empty()) throw HttpError{400, "a stroke starts at a point"};
+    return batch;
+}
+
+Reply Frontend::Pen(const httplib::Request& req) {
+    const PenBatch batch = ReadPenBatch(req);
+    const int id = batch.place.doc;
+    try {
+        model_.Doc(id);
+    } catch (const HttpError&) {
+        strokes_.Forget(id);   // the document is gone, and its strokes with it
+        throw;
     }
-    if (phase == "up") {
-        const Stroke done = stroke_;
-        ResetStroke();
-        const std::uint64_t before = model_.DamageSeq();
-        hostapp::FeedPenEvent(target, win::PenAction::Up, done.last, done.end);
-        // The finished stroke as the host draws it goes back with this reply,
-        // not in answer to another request.
-        Reply up;
-        up.attach = [this, id, before] { return DamagePictures(id, before); };
-        return up;
+    const std::uint64_t before = model_.DamageSeq();
+    const PenTaken taken = strokes_.Take(batch, PenStrokes::Clock::now());
+    const std::string held = taken.held ? "\"held\":true" : "";
+    // The page draws the stroke as it goes: a move that writes nothing
+    // publishes nothing, so that the next piece (and the pen-up) is sent sooner.
+    if (batch.phase == PenPhase::Move && !taken.wrote) {
+        Reply moved{200, "{" + held + "}"};
+        moved.changes = false;
+        return moved;
     }
-    if (phase != "move") return {};
-    // The page draws the stroke as it goes: a move publishes nothing, so
-    // that the next piece (and the pointer-up) is sent sooner.
-    Reply moved{200, "{}"};
-    moved.changes = false;
-    return moved;
+    Reply reply;
+    // The stroke as the host draws it goes back with the pen-up's reply, not
+    // in answer to another request.
+    reply.attach = [this, id, before, held] {
+        const std::string pictures = DamagePictures(id, before);
+        return pictures + (!pictures.empty() && !held.empty() ? "," : "") + held;
+    };
+    return reply;
 }
 
 Reply Frontend::Select(const httplib::Request& req) {
@@ -333,6 +350,11 @@ Reply Frontend::Select(const httplib::Request& req) {
 }
 
 Reply Frontend::ChangeView(const httplib::Request& req) {
+    // A stroke's points are page-picture pixels at the view's zoom and
+    // rotation: a change of them (or of the page shown) ends it first. The
+    // viewport's size does not count: a tab that opens sends its own.
+    if (req.has_param("zoom") || req.has_param("rotate") || req.has_param("layout") || req.has_param("page"))
+        strokes_.EndAll();
     AVDoc v = ActiveView(IntParam(req, "doc", 1, 1 << 30));
     AVPageView pv = view::CheckView(v).pageView.get();
     if (req.has_param("width") || req.has_param("height"))
@@ -515,7 +537,51 @@ Reply Frontend::Upload(const httplib::Request& req) {
         fs::remove_all(folder, ec);
         throw;
     }
+    uploadFolders_[path] = folder;
     return {};
+}
+
+bool Frontend::OfferHelp(const fs::path& file) {
+    {
+        std::lock_guard lock(helpMutex_);
+        help_ = file;
+    }
+    helpAsked_ = true;
+    return true;
+}
+
+// The reply to a press; when the press asked for help, the page is to be
+// opened by the browser that pressed.
+Reply Frontend::HelpReply() {
+    Reply reply;
+    if (helpAsked_) reply.attach = [] { return std::string("\"help\":\"/api/help\""); };
+    helpAsked_ = false;
+    return reply;
+}
+
+Published Frontend::Publish() {
+    Published published = model_.Publish();
+    // The strokes that wait for another to end before they are drawn: the
+    // pages that drew them keep showing them meanwhile.
+    if (published.model.size() >= 2)
+        published.model.insert(published.model.size() - 1,
+                               std::string(published.model.size() > 2 ? "," : "") + "\"heldStrokes\":" + strokes_.HeldJson());
+    return published;
+}
+
+void Frontend::RemoveClosedUploads() {
+    if (uploadFolders_.empty()) return;
+    std::set<fs::path> shown;
+    for (AVDoc v : view::DocViews()) shown.insert(hostapp::pdf::CheckDoc(view::CheckView(v).doc).path);
+    for (auto it = uploadFolders_.begin(); it != uploadFolders_.end();) {
+        if (shown.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        std::error_code ec;
+        fs::remove_all(it->second, ec);
+        it = uploadFolders_.erase(it);
+    }
 }
 
 void Frontend::Routes(httplib::Server& server) {
@@ -526,6 +592,14 @@ void Frontend::Routes(httplib::Server& server) {
             // The task may outlive this request (an alert comes up meanwhile).
             auto copy = std::make_shared<Request>(req);
             Send(res, OnUi(hub_, [body, copy]() { return body(*copy); }, KnownUi(req)));
+        };
+    };
+    // What changes the tool, the view or the document first ends the strokes
+    // in progress, writing what was drawn of them.
+    auto endingStrokes = [this](auto body) {
+        return [this, body](const Request& req) {
+            strokes_.EndAll();
+            return body(req);
         };
     };
     server.Get("/api/state", [this](const Request& req, Response& res) {
@@ -553,16 +627,17 @@ void Frontend::Routes(httplib::Server& server) {
         hostapp::text::RequestCancel();
         res.set_content(hub_.State(), "application/json");
     });
-    server.Post("/api/press", ui([](const Request& req) -> Reply {
+    server.Post("/api/press", ui(endingStrokes([this](const Request& req) -> Reply {
+        helpAsked_ = false;
         switch (hostapp::Press(Param(req, "name"))) {
             case hostapp::PressResult::Ran:
-            case hostapp::PressResult::NoAction: return {};
+            case hostapp::PressResult::NoAction: return HelpReply();
             case hostapp::PressResult::Disabled: throw HttpError{409, req.get_param_value("name") + " is disabled"};
             case hostapp::PressResult::NotFound: break;
         }
         throw HttpError{404, "no button or menu item named '" + req.get_param_value("name") + "'"};
-    }));
-    server.Post("/api/tool", ui([](const Request& req) -> Reply {
+    })));
+    server.Post("/api/tool", ui(endingStrokes([](const Request& req) -> Reply {
         const std::string type = Param(req, "type");
         for (AVTool tool : hostapp::Tools()) {
             const char* name = hostapp::AtomString(hostapp::ToolType(tool));
@@ -572,26 +647,35 @@ void Frontend::Routes(httplib::Server& server) {
             }
         }
         throw HttpError{404, "no tool named '" + type + "'"};
-    }));
+    })));
     server.Post("/api/view", ui([this](const Request& req) { return ChangeView(req); }));
-    server.Post("/api/activate", ui([this](const Request& req) -> Reply {
+    server.Post("/api/activate", ui(endingStrokes([this](const Request& req) -> Reply {
         ActiveView(IntParam(req, "doc", 1, 1 << 30));
         return {};
-    }));
-    server.Post("/api/pen", [this, ui](const Request& req, Response& res) {
+    })));
+    // POST /api/pen?doc=D&page=P&phase=down|move|up[&end=tip|eraser][&stroke=ID&n=N]
+    // with the points "x,y;x,y" (page-picture pixels) as a plain-text body
+    // or the parameter pts. Answers the state (a move that wrote nothing:
+    // {}), "held": true while the stroke waits for another to end, and with
+    // the pen-up, the pictures of what the host drew.
+    server.Post("/api/pen", [this](const Request& req, Response& res) {
         // Batches are numbered within their stroke when the page numbers them.
         const bool ordered = req.has_param("stroke") && req.has_param("n");
-        const std::string stroke = ordered ? req.get_param_value("stroke").substr(0, 64) : std::string();
+        const std::string stroke = ordered ? req.get_param_value("stroke") : std::string();
         int n = 0;
         try {
             if (ordered) n = static_cast<int>(ParseLong(req.get_param_value("n"), "n", 0, 1 << 30));
+            if (stroke.size() > kMaxStrokeId) throw HttpError{400, "a stroke id has at most 64 characters"};
         } catch (const HttpError& e) {
             Send(res, Reply{e.status, ErrorJson(e.message)});
             return;
         }
         if (ordered) penOrder_.WaitTurn(stroke, n);
-        ui([this](const Request& r) { return Pen(r); })(req, res);
-        if (ordered) penOrder_.Done(stroke, n, req.get_param_value("phase") == "up");
+        auto copy = std::make_shared<Request>(req);
+        const Reply reply = OnUi(hub_, [this, copy]() { return Pen(*copy); }, KnownUi(req));
+        // 202: an alert came up first, and the batch is taken once it is answered.
+        if (ordered && (reply.status == 200 || reply.status == 202)) penOrder_.Taken(stroke, n);
+        Send(res, reply);
     });
     server.Post("/api/hover", ui([this](const Request& req) -> Reply {
         AVDoc v = model_.Doc(IntParam(req, "doc", 1, 1 << 30));
@@ -604,19 +688,39 @@ void Frontend::Routes(httplib::Server& server) {
         return {};
     }));
     server.Post("/api/select", ui([this](const Request& req) { return Select(req); }));
-    server.Post("/api/save", ui([this](const Request& req) -> Reply {
+    // A failed save says why in the host's words (the path and the reason).
+    server.Post("/api/save", ui(endingStrokes([this](const Request& req) -> Reply {
         hostimpl::PDDocSave(view::CheckView(model_.Doc(IntParam(req, "doc", 1, 1 << 30))).doc, nullptr);
         return {};
-    }));
-    server.Get("/api/download", ui([this](const Request& req) { return Download(IntParam(req, "doc", 1, 1 << 30)); }));
-    server.Post("/api/close", ui([this](const Request& req) -> Reply {
+    })));
+    server.Get("/api/download",
+               ui(endingStrokes([this](const Request& req) { return Download(IntParam(req, "doc", 1, 1 << 30)); })));
+    server.Post("/api/close", ui(endingStrokes([this](const Request& req) -> Reply {
         const int id = IntParam(req, "doc", 1, 1 << 30);
-        AVDoc v = model_.Doc(id);
-        if (stroke_.doc == id) ResetStroke();
-        view::CloseDocView(v);
+        view::CloseDocView(model_.Doc(id));
+        strokes_.Forget(id);
         return {};
-    }));
-    server.Post("/api/open", ui([this](const Request& req) { return Upload(req); }));
+    })));
+    server.Post("/api/open", ui(endingStrokes([this](const Request& req) { return Upload(req); })));
+    // The help page the plug-in asked for, in a tab of its own: a page of
+    // text with a style sheet of its own and nothing else.
+    server.Get("/api/help", [this](const Request&, Response& res) {
+        fs::path file;
+        {
+            std::lock_guard lock(helpMutex_);
+            file = help_;
+        }
+        std::ifstream in(file, std::ios::binary);
+        if (file.empty() || !in) {
+            Send(res, Reply{404, ErrorJson("no help page was asked for")});
+            return;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src 'self' data:; "
+                                                  "frame-ancestors 'none'");
+        res.set_content(text.str(), "text/html; charset=utf-8");
+    });
     server.Get("/api/page", [this, ui](const Request& req, Response& res) {
         std::string png;
         if (CachedPicture(req, png)) return Send(res, Picture(std::move(png)));
@@ -695,21 +799,49 @@ void InstallPresenters(Hub& hub) {
     });
 }
 
-// Progress goes to the browser when its text, state or percentage changes.
-void ObserveProgress(Hub& hub) {
-    hostapp::text::SetProgressObserver([&hub](const hostapp::text::ProgressState& s) {
-        static std::string last;
-        const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
-        const std::string json = s.active ? "{\"text\":" + hostapp::JsonString(s.text) + ",\"percent\":" +
-                                                std::to_string(percent) + "}"
-                                          : "null";
-        if (json == last) return;
-        last = json;
-        hub.SetProgress(json);
-    });
-}
+// Progress goes to the browser when its text, state or percentage changes,
+// numbered by operation: {"id", "text", "percent"} while one runs; once it
+// has ended, how it ended ({"id", "ended": true, "cancelled", "title" (its
+// first text), "text" (its last)}) until the next one begins.
+class ProgressPublisher {
+public:
+    explicit ProgressPublisher(Hub& hub) : hub_(hub) {}
+    void operator()(const hostapp::text::ProgressState& s) {
+        if (s.active && !running_) {
+            ++operation_;
+            title_.clear();
+            running_ = true;
+        }
+        if (!s.active && !running_) return;   // no operation to end
+        if (s.active && title_.empty()) title_ = s.text;
+        const std::string id = "{\"id\":" + std::to_string(operation_);
+        std::string json;
+        if (s.active) {
+            const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
+            json = id + ",\"text\":" + hostapp::JsonString(s.text) + ",\"percent\":" + std::to_string(percent) + "}";
+        } else {
+            running_ = false;
+            json = id + ",\"ended\":true,\"cancelled\":" + (s.cancelled ? "true" : "false") +
+                   ",\"title\":" + hostapp::JsonString(title_) + ",\"text\":" + hostapp::JsonString(s.text) + "}";
+        }
+        if (json == last_) return;
+        last_ = json;
+        hub_.SetProgress(json);
+    }
+
+private:
+    Hub& hub_;
+    int operation_ = 0;
+    bool running_ = false;
+    std::string title_;
+    std::string last_;
+};
+
+void ObserveProgress(Hub& hub) { hostapp::text::SetProgressObserver(ProgressPublisher(hub)); }
 
 // ---- Start and stop --------------------------------------------------------
+
+std::atomic<bool> gStopSent{false};   // the signal thread has stopped the server and the hub
 
 void LaunchBrowser(const std::string& url) {
     pid_t pid = 0;
@@ -736,31 +868,77 @@ std::string ContentPolicy(const std::string& nonce) {
            "; frame-ancestors 'none'";
 }
 
-void Guard(httplib::Server& server, const std::string& token, int port) {
+using Verdict = httplib::Server::HandlerResponse;
+
+Verdict Refuse(httplib::Response& res, int status, const std::string& why) {
+    res.status = status;
+    res.set_content(ErrorJson(why), "application/json");
+    return Verdict::Handled;
+}
+
+std::string Address(int port, const std::string& token) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
+}
+
+// Files sent from the browser: a PDF to open, a file for a dialog's chooser.
+bool IsUpload(const httplib::Request& req) { return req.path == "/api/open" || req.path == "/api/dialog-file"; }
+
+// The page loaded from the printed address. The browser gets the cookie
+// (the address's token is spent, and a new address printed for another
+// browser) and is sent on to the page without the token, which so stays
+// out of the address bar, the history and any Referer. A browser that has
+// the cookie already is sent on and spends nothing.
+Verdict SignIn(const httplib::Request& req, httplib::Response& res, Access& access, int port) {
+    if (req.method != "GET" || (req.path != "/" && req.path != "/index.html"))
+        return Refuse(res, 403, "the token is taken in the printed address only; the page then sends its cookie");
+    if (!access.SignedIn(req)) {
+        if (!access.Spend(req.get_param_value("token")))
+            return Refuse(res, 403,
+                          "this address was used already (it opens the page once) or is wrong: open the newest "
+                          "address that scribova-host serve printed");
+        res.set_header("Set-Cookie", access.CookieHeader());
+        std::printf("next address (opens the page in one more browser): %s\n", Address(port, access.AddressToken()).c_str());
+        std::fflush(stdout);
+    }
+    res.status = 303;
+    res.set_header("Location", "/");
+    return Verdict::Handled;
+}
+
+// A body is refused from its declared length before any of it is read;
+// one sent in chunks is cut off at the same limit as it is read.
+Verdict CheckBody(const httplib::Request& req, httplib::Response& res) {
+    const BodyFraming body = FramingOf(req);
+    if (body.malformed) return Refuse(res, 400, "the body's length is unclear (Content-Length, Transfer-Encoding)");
+    const size_t limit = IsUpload(req) ? kMaxUpload : kMaxActionBody;
+    if (body.length > limit)
+        return Refuse(res, 413, "request body too large (the limit is " + std::to_string(limit) + " bytes)");
+    GatedServer::LimitBody(limit);
+    return Verdict::Unhandled;
+}
+
+void Guard(GatedServer& server, Access& access, int port) {
     const std::string hosts[] = {"127.0.0.1:" + std::to_string(port), "localhost:" + std::to_string(port)};
-    server.set_pre_routing_handler([token, hosts](const httplib::Request& req, httplib::Response& res) {
-        auto refuse = [&](int status, const char* why) {
-            res.status = status;
-            res.set_content(ErrorJson(why), "application/json");
-            return httplib::Server::HandlerResponse::Handled;
-        };
+    server.set_pre_routing_handler([&access, hosts, port](const httplib::Request& req, httplib::Response& res) {
+        // A second Host header could name another server than the first.
+        if (req.get_header_value_count("Host") > 1) return Refuse(res, 400, "more than one Host header");
         const std::string host = req.get_header_value("Host");
-        if (host != hosts[0] && host != hosts[1]) return refuse(403, "wrong Host header");
+        if (host != hosts[0] && host != hosts[1]) return Refuse(res, 403, "wrong Host header");
         const std::string origin = req.get_header_value("Origin");
         if (!origin.empty() && origin != "http://" + hosts[0] && origin != "http://" + hosts[1])
-            return refuse(403, "requests from other sites are refused");
-        const bool inUrl = req.has_param("token") && SameSecret(req.get_param_value("token"), token);
-        if (!inUrl && !SameSecret(CookieToken(req), token)) return refuse(403, "missing or wrong token");
-        if (inUrl) res.set_header("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
-        const size_t limit = req.path == "/api/open" ? kMaxUpload : kMaxActionBody;
-        if (req.body.size() > limit) return refuse(413, "request body too large");
+            return Refuse(res, 403, "requests from other sites are refused");
+        if (req.has_param("token")) return SignIn(req, res, access, port);
+        if (!access.SignedIn(req))
+            return Refuse(res, 403, "missing or wrong token: open the address that scribova-host serve printed");
+        if (CheckBody(req, res) == Verdict::Handled) return Verdict::Handled;
         SendUncompressed(req);
-        return httplib::Server::HandlerResponse::Unhandled;
+        return Verdict::Unhandled;
     });
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Referrer-Policy", "no-referrer");
         // The page itself says which of its inline scripts and styles are its own (a nonce).
         if (!res.has_header("Content-Security-Policy"))
             res.set_header("Content-Security-Policy", ContentPolicy(""));
@@ -770,7 +948,12 @@ void Guard(httplib::Server& server, const std::string& token, int port) {
         res.set_content(ErrorJson("internal error"), "application/json");
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content(ErrorJson("status " + std::to_string(res.status)), "application/json");
+        if (GatedServer::BodyOverLimit()) {
+            res.status = 413;   // the library says 400 when reading the body fails
+            res.set_content(ErrorJson("request body too large"), "application/json");
+        } else if (res.body.empty()) {
+            res.set_content(ErrorJson("status " + std::to_string(res.status)), "application/json");
+        }
     });
 }
 
@@ -796,6 +979,7 @@ std::string IndexPage(const std::string& state, const std::string& pictures, con
     std::string page(index->body);
     InlineAsset(page, "<link rel=\"stylesheet\" href=\"/app.css\">", "/app.css", "style", nonce);
     InlineAsset(page, "<script src=\"/dialogs.js\"></script>", "/dialogs.js", "script", nonce);
+    InlineAsset(page, "<script src=\"/pen.js\"></script>", "/pen.js", "script", nonce);
     InlineAsset(page, "<script src=\"/app.js\"></script>", "/app.js", "script", nonce);
     const std::string marker = "<!-- first state -->";
     const size_t at = page.find(marker);
@@ -822,7 +1006,7 @@ void ServeAssets(httplib::Server& server, std::function<std::string(const std::s
         res.set_content(std::string(a->body), std::string(a->contentType).c_str());
     };
     auto page = [index](const httplib::Request&, httplib::Response& res) {
-        const std::string nonce = RandomToken().substr(0, 32);
+        const std::string nonce = RandomHex(16);
         res.set_header("Content-Security-Policy", ContentPolicy(nonce));
         res.set_content(index(nonce), "text/html; charset=utf-8");
     };
@@ -832,10 +1016,55 @@ void ServeAssets(httplib::Server& server, std::function<std::string(const std::s
     server.Get(R"(/[a-z_]+\.(html|js|css|svg))", asset);
 }
 
-fs::path MakeScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "scribova-serve-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-    return pattern;
+// Ends the strokes nothing was heard of for their time-out (a closed tab, a
+// dropped connection: no pen-up comes).
+class StrokeWatch {
+public:
+    StrokeWatch(Hub& hub, Frontend& frontend) : thread_([this, &hub, &frontend] { Run(hub, frontend); }) {}
+    ~StrokeWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    StrokeWatch(const StrokeWatch&) = delete;
+    StrokeWatch& operator=(const StrokeWatch&) = delete;
+
+private:
+    void Run(Hub& hub, Frontend& frontend) {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(250));
+            if (stop_ || PenStrokes::Clock::now() < frontend.StrokeDeadline()) continue;
+            lock.unlock();
+            // Refused while an alert or a dialog is up: tried again after it.
+            hub.Call([&frontend] {
+                Reply reply;
+                reply.changes = frontend.EndStaleStrokes();
+                return reply;
+            });
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;   // last: started once the rest is made
+};
+
+// What stopping the server discards, said on its terminal.
+void ReportUnsaved() {
+    bool any = false;
+    for (AVDoc v : view::DocViews()) {
+        const PDDocRec_& doc = hostapp::pdf::CheckDoc(view::CheckView(v).doc);
+        if (!doc.needsSave) continue;
+        std::fprintf(stderr, "scribova-host: the unsaved changes to %s are discarded\n", doc.path.string().c_str());
+        any = true;
+    }
+    if (!any) std::fprintf(stderr, "scribova-host: stopped; nothing was left unsaved\n");
 }
 
 }  // namespace
@@ -851,9 +1080,12 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Hub hub;
-    const fs::path scratch = MakeScratchFolder();
-    Frontend frontend(hub, scratch);
-    DialogFront dialogs(hub, scratch);
+    // Uploads, dialogs' files and downloads live in a folder of the server's
+    // own; those of servers that were killed go first.
+    hostapp::ScratchFolder::RemoveLeftovers(kScratchPrefix);
+    const hostapp::ScratchFolder scratch(kScratchPrefix);
+    Frontend frontend(hub, scratch.Path());
+    DialogFront dialogs(hub, scratch.Path());
     InstallPresenters(hub);
     ObserveProgress(hub);
     hostapp::StartApplication(host);
@@ -864,71 +1096,72 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
             char text[256];
             std::fprintf(stderr, "scribova-host: %s: %s\n", file.string().c_str(),
                          hostimpl::ASGetErrorString(e.code, text, sizeof text));
-            std::error_code ec;
-            fs::remove_all(scratch, ec);
             return 1;
         }
     }
 
-    httplib::Server server;
-    // A thread per connection while it lives: long polls and keep-alive
-    // connections of several tabs hold theirs for seconds.
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    Access access(options.token);
+    // Requests that carry the cookie (or the address's token) are served
+    // first, by workers that the others cannot take.
+    GatedServer server([&access](std::string_view head) { return access.Carries(head); });
     server.set_payload_max_length(kMaxUpload);
-    server.set_keep_alive_max_count(1000);
-    // Small replies on kept-alive connections must not wait for the browser's
-    // delayed acknowledgement (Nagle): that costs tens of milliseconds each.
-    server.set_tcp_nodelay(true);
-    const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1") :
-                     (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    const int port = server.Bind(options.port);
     if (port <= 0) {
         std::fprintf(stderr, "scribova-host: cannot listen on 127.0.0.1:%d\n", options.port);
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
         return 1;
     }
-    const std::string token = options.token.empty() ? RandomToken() : options.token;
-    Guard(server, token, port);
+    Guard(server, access, port);
     ServeAssets(server, [&hub, &frontend](const std::string& nonce) {
         return IndexPage(hub.State(), frontend.FirstPictures(), nonce);
     });
     frontend.Routes(server);
     dialogs.Routes(server);
 
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
+    const std::string url = Address(port, access.AddressToken());
     std::printf("serving on %s\n", url.c_str());
     std::fflush(stdout);
     if (options.open) LaunchBrowser(url);
 
-    std::thread http([&server] { server.listen_after_bind(); });
+    std::thread http([&server] { server.Run(); });
     std::thread signals([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        std::fprintf(stderr, "scribova-host: stopping (unsaved changes are discarded)\n");
+        std::fprintf(stderr, "scribova-host: stopping\n");
         hostapp::text::RequestCancel();
-        hub.Stop();
-        server.stop();
+        server.Stop();
+        hub.Stop();   // ends the UI loop
+        gStopSent = true;
+        gStopSent.notify_all();
         sigwait(&stopSignals, &signal);
         std::_Exit(130);
     });
     gAsking = true;
     dialogs.Install();
+    win::SetHelpPresenter([&frontend](const win::HelpRequest& request) { return frontend.OfferHelp(request.file); });
+    std::optional<StrokeWatch> watch(std::in_place, hub, frontend);
     hub.RunUiLoop(
         [&frontend, &dialogs] {
             dialogs.OfferDownloads();
-            Published published = frontend.Model().Publish();
+            frontend.RemoveClosedUploads();
+            Published published = frontend.Publish();
             frontend.NoteFirstPictures();
             return published;
         },
         [&frontend] { frontend.RenderShownPages(); });
     gAsking = false;
-    server.stop();
+    watch.reset();
+    // The signal thread lives on (for a second signal): it must be done with
+    // the hub and the server before they go.
+    gStopSent.wait(false);
     http.join();
     signals.detach();   // waits for a second signal until the process ends
+    // A save that was under way when the signal came has finished: what is
+    // discarded is what is unsaved now, a stroke being drawn included.
+    frontend.EndStrokes();
+    ReportUnsaved();
+    win::SetHelpPresenter({});
     hostapp::text::SetProgressObserver(nullptr);
     hostapp::QuitApplication();
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
     return 0;
 }
 

@@ -17,7 +17,7 @@ struct ServeOptions {
     std::vector<std::filesystem::path> files;   // opened at start
     int port = 0;                               // 0: any free port
     bool open = false;                          // launch the desktop's browser
-    std::string token;                          // empty: a random one
+    std::string token;                          // the first address's one-time token (empty: a random one)
 };
 
 // Runs until SIGINT or SIGTERM; answers the process's exit status.

@@ -1,6 +1,7 @@
 // Shared by the browser tests: runs the real host's "serve" on a copy of a
 // PDF in a scratch folder, and Debian's chromium through playwright-core.
 import { spawn, execFileSync } from 'node:child_process';
+import http from 'node:http';
 import { mkdtempSync, copyFileSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -20,22 +21,46 @@ export function scratch() {
   return mkdtempSync(path.join(tmpdir(), 'scribova-web-'));
 }
 
-// Starts "scribova-host serve" on copies of the fixtures; resolves once it
-// printed its address.
-export async function startServer(files, dir = scratch()) {
+// Opens the printed address as a browser would: the server spends its
+// one-time token, gives the cookie and sends the browser on to the page.
+export function signIn(address) {
+  return new Promise((resolve, reject) => {
+    http.get(address, (res) => {
+      res.resume();
+      const cookie = String(res.headers['set-cookie'] ?? '').match(/scribova_token=([0-9a-f]+)/);
+      if (res.statusCode !== 303 || !cookie) reject(new Error(`signing in at ${address} gave ${res.statusCode}`));
+      else resolve(cookie[1]);
+    }).on('error', reject);
+  });
+}
+
+// The cookie a browser gets by opening the printed address, for a page of
+// a new browser context (each has cookies of its own).
+export function sessionCookie(server) {
+  return { name: 'scribova_token', value: server.token, url: server.origin, httpOnly: true, sameSite: 'Strict' };
+}
+
+// Starts "scribova-host serve" on copies of the fixtures, with its scratch
+// folders in dir (TMPDIR); resolves once it printed its address and the
+// harness signed in with it: token is the secret the cookie carries, url
+// the spent address. addresses() gives every address printed so far, the
+// newest (unspent) last. launcher: a command the host is run through (with
+// its arguments), such as prlimit.
+export async function startServer(files, dir = scratch(), { launcher = [] } = {}) {
   const copies = files.map((f) => {
     const to = path.join(dir, path.basename(f));
     copyFileSync(path.isAbsolute(f) ? f : path.join(fixtures, f), to);
     return to;
   });
   mkdirSync(path.join(dir, 'data'), { recursive: true });
-  const child = spawn(host, ['--data-dir', path.join(dir, 'data'), 'serve', ...copies, '--port', '0'], {
-    cwd: dir, stdio: ['ignore', 'pipe', 'pipe'],
+  const argv = [...launcher, host, '--data-dir', path.join(dir, 'data'), 'serve', ...copies, '--port', '0'];
+  const child = spawn(argv[0], argv.slice(1), {
+    cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, TMPDIR: dir },
   });
   let stderr = '';
+  let out = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const url = await new Promise((resolve, reject) => {
-    let out = '';
     child.stdout.on('data', (d) => {
       out += d;
       const m = out.match(/serving on (http:\/\/\S+)/);
@@ -44,6 +69,10 @@ export async function startServer(files, dir = scratch()) {
     child.on('exit', (code) => reject(new Error(`serve exited ${code}: ${stderr}`)));
   });
   const u = new URL(url);
+  const addresses = () => [...out.matchAll(/(http:\/\/127\.0\.0\.1:\d+\/\?token=\w+)/g)].map((m) => m[1]);
+  const token = await signIn(url);
+  // The server prints the next address as it answers: wait for it.
+  while (addresses().length < 2 && child.exitCode === null) await new Promise((resolve) => setTimeout(resolve, 10));
   let stopping = false;
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => {
     // A host that dies under a test (a crash, a sanitizer stop) says why here,
@@ -52,8 +81,13 @@ export async function startServer(files, dir = scratch()) {
     resolve({ code, signal });
   }));
   return {
-    child, url, dir, files: copies, origin: u.origin, token: u.searchParams.get('token'), port: Number(u.port),
-    stderr: () => stderr, exited,
+    child, url, dir, files: copies, origin: u.origin, token, port: Number(u.port),
+    stderr: () => stderr, exited, addresses,
+    // Ctrl-C once, as a user stops it; exited resolves when it has stopped.
+    interrupt() {
+      stopping = true;
+      child.kill('SIGINT');
+    },
     async stop() {
       stopping = true;
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGINT');
@@ -80,6 +114,39 @@ export function hostRun(args) {
 
 export function annots(file) {
   return JSON.parse(hostRun(['annots', file, '--json']));
+}
+
+// The ink paths the saved file holds on a page (from 1), each a list of
+// [x, y] in page-picture pixels at 100% (points from the top-left corner),
+// for a page of the given height.
+export function inkPaths(file, pageNumber, height) {
+  return annots(file).filter((a) => a.page === pageNumber && a.subtype === 'Ink')
+    .flatMap((a) => a.inkList.map((flat) => {
+      const points = [];
+      for (let i = 0; i + 1 < flat.length; i += 2) points.push([flat[i], height - flat[i + 1]]);
+      return points;
+    }));
+}
+
+// Requests as the page makes them (its token in the cookie); each answers
+// { status, body, json }.
+export function hostApi(server) {
+  const call = async (method, p, body, type) => {
+    const headers = { Cookie: `scribova_token=${server.token}` };
+    if (body !== undefined) headers['Content-Type'] = type;
+    const r = await fetch(`${server.origin}${p}`, { method, body, headers });
+    const text = await r.text();
+    let json = null;
+    try {
+      json = JSON.parse(text);
+    } catch (e) { /* not JSON */ }
+    return { status: r.status, body: text, json };
+  };
+  return {
+    get: (p) => call('GET', p),
+    post: (p, form = '') => call('POST', p, form, 'application/x-www-form-urlencoded'),
+    postText: (p, text) => call('POST', p, text, 'text/plain'),
+  };
 }
 
 export function cleanup(dir) {

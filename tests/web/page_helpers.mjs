@@ -2,11 +2,14 @@
 // drag the mouse, a pen (through the CDP, as a tablet would) and the pen's
 // eraser end, in page-picture pixels (points at 100%, y down).
 import { execFileSync } from 'node:child_process';
+import { sessionCookie } from './harness.mjs';
 
-export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }) {
-  const page = await browser.newPage({ viewport });
+// options: more of the page's context (a tablet: hasTouch, isMobile).
+export async function openPage(browser, server, viewport = { width: 1100, height: 1300 }, options = {}) {
+  const page = await browser.newPage({ viewport, ...options });
   page.on('pageerror', (e) => console.error('page error:', e.message));
-  await page.goto(server.url);
+  await page.context().addCookies([sessionCookie(server)]);
+  await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => Number(document.body.dataset.drawn ?? -1) >= 0);
   return page;
 }
@@ -51,6 +54,40 @@ export async function dragPen(page, points, n = 0) {
   await send('mouseReleased', screen[screen.length - 1], 0);
   await cdp.detach();
   await strokesDone(page, before);
+}
+
+// Pointer input through the DevTools protocol, in page-picture pixels of
+// page n: a pen or the mouse ('pen' or 'mouse') pressed, dragged through
+// points and released, and touch points (fingers 1, 2, ... in the order
+// given) as the touch screen sends them.
+export async function devices(page, n = 0) {
+  const cdp = await page.context().newCDPSession(page);
+  const at = (p) => pagePoint(page, p, n);
+  const mouse = async (type, p, buttons, pointerType) => {
+    const [x, y] = await at(p);
+    await cdp.send('Input.dispatchMouseEvent', {
+      type, x, y, button: 'left', buttons, clickCount: 1, pointerType, force: buttons ? 0.5 : 0,
+    });
+  };
+  return {
+    async press(pointerType, p) {
+      await mouse('mouseMoved', p, 0, pointerType);
+      await mouse('mousePressed', p, 1, pointerType);
+    },
+    async drag(pointerType, points) {
+      for (const p of points) await mouse('mouseMoved', p, 1, pointerType);
+    },
+    release: (pointerType, p) => mouse('mouseReleased', p, 0, pointerType),
+    async touch(type, points = []) {
+      const touchPoints = [];
+      for (const [i, p] of points.entries()) {
+        const [x, y] = await at(p);
+        touchPoints.push({ x, y, id: i + 1 });
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+    },
+    detach: () => cdp.detach(),
+  };
 }
 
 // The eraser end: pointer events of a pen with its eraser button (button 5,

@@ -1,13 +1,16 @@
 // The server as an attacker or a careless client meets it: requests without
-// the token, for another Host or from another site, malformed or oversized
-// bodies, paths outside the opened documents, events for a closed document.
-// Each is refused with a clear status, nothing changes, the server lives on.
-// Then what two tabs, a closed browser and Ctrl-C do to the file.
+// the token, for another Host or from another site, a printed address used
+// twice, malformed or oversized bodies, paths outside the opened documents,
+// events for a closed document. Each is refused with a clear status, nothing
+// changes, the server lives on. Then what two tabs, a closed browser and
+// Ctrl-C do to the file.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
+import net from 'node:net';
 import { readFileSync, readdirSync, existsSync } from 'node:fs';
 import path from 'node:path';
+import { setTimeout as later } from 'node:timers/promises';
 import { startServer, launchBrowser, cleanup, fixtures } from './harness.mjs';
 import { openPage, pressButton, dragMouse, comparePictures } from './page_helpers.mjs';
 
@@ -29,6 +32,37 @@ function request(server, { method = 'GET', path: p = '/', headers = {}, body = '
 
 const post = (server, p, body, extra = {}) => request(server, { method: 'POST', path: p, body, ...extra });
 
+// A request written as it stands (for what http.request will not send),
+// asking the server to close after it; resolves to the status and reply.
+function rawRequest(server, text) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    const socket = net.connect({ host: '127.0.0.1', port: server.port }, () => socket.end(text));
+    socket.on('data', (c) => chunks.push(c));
+    socket.on('error', reject);
+    socket.on('close', () => {
+      const reply = Buffer.concat(chunks).toString('latin1');
+      resolve({ status: Number(reply.match(/^HTTP\/1\.1 (\d+)/)?.[1]), reply });
+    });
+  });
+}
+
+const pathOf = (address) => { const u = new URL(address); return u.pathname + u.search; };
+const tokenOf = (address) => new URL(address).searchParams.get('token');
+
+// The newest address the server printed once it is another than known.
+async function addressAfter(server, known) {
+  for (let i = 0; i < 100 && server.addresses().at(-1) === known; i++) await later(20);
+  return server.addresses().at(-1);
+}
+
+// The server's peak memory so far (VmHWM), in kB.
+function peakMemory(server) {
+  const m = readFileSync(`/proc/${server.child.pid}/status`, 'utf8').match(/VmHWM:\s+(\d+) kB/);
+  assert.ok(m, 'the server\'s peak memory can be read');
+  return Number(m[1]);
+}
+
 let server;
 let original;
 before(async () => {
@@ -41,11 +75,13 @@ after(async () => {
 });
 
 test('requests without the token, for another host or from another site are refused', async () => {
+  const unspent = tokenOf(server.addresses().at(-1));
   const cases = [
     ['no token', { token: null }],
     ['a wrong token', { token: 'f'.repeat(64) }],
     ['a token one character short', { token: server.token.slice(1) }],
-    ['the token in the URL but another Host', { token: null, path: `/?token=${server.token}`, headers: { Host: 'evil.example:80' } }],
+    ['the printed address\'s token as the cookie', { token: unspent }],
+    ['the token in the URL but another Host', { token: null, path: `/?token=${unspent}`, headers: { Host: 'evil.example:80' } }],
     ['another Host with the cookie', { headers: { Host: `attacker.example:${server.port}` } }],
     ['another site as Origin', { method: 'POST', path: '/api/press', body: 'name=TOVR:VellumixRedInk', headers: { Origin: 'http://evil.example' } }],
   ];
@@ -54,10 +90,15 @@ test('requests without the token, for another host or from another site are refu
     assert.equal(r.status, 403, what);
     assert.match(r.body, /error/, what);
   }
-  // The printed address works, and gives the cookie the page then uses.
-  const r = await request(server, { token: null, path: `/?token=${server.token}` });
+  assert.equal(server.addresses().at(-1), `${server.origin}/?token=${unspent}`, 'no refused request spent the address');
+  // A second Host header, even after the right one, is refused.
+  const twoHosts = await rawRequest(server, `GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\nHost: evil.example\r\n` +
+    `Cookie: scribova_token=${server.token}\r\nConnection: close\r\n\r\n`);
+  assert.equal(twoHosts.status, 400, twoHosts.reply);
+  assert.match(twoHosts.reply, /more than one Host/);
+
+  const r = await request(server, { path: '/' });
   assert.equal(r.status, 200);
-  assert.match(String(r.headers['set-cookie']), /scribova_token=[0-9a-f]{64}; Path=\/; HttpOnly; SameSite=Strict/);
   // The page's inline scripts run by a nonce of its own, new on each load; nothing else inline runs.
   const policy = String(r.headers['content-security-policy']);
   assert.match(policy, /script-src 'self' 'nonce-[0-9a-f]{32}'/);
@@ -69,6 +110,87 @@ test('requests without the token, for another host or from another site are refu
   const plain = await request(server, { path: '/api/state', headers: { 'Accept-Encoding': 'gzip, deflate, br' } });
   assert.equal(plain.status, 200);
   assert.equal(plain.headers['content-encoding'], undefined);
+});
+
+test('the printed address opens the page once: its token is traded for the cookie, then refused', async () => {
+  const address = server.addresses().at(-1);
+  const first = await request(server, { token: null, path: pathOf(address) });
+  assert.equal(first.status, 303, first.body);
+  assert.equal(first.headers.location, '/', 'sent on to the page without the token');
+  assert.equal(first.headers['referrer-policy'], 'no-referrer');
+  const cookie = String(first.headers['set-cookie']).match(/^scribova_token=([0-9a-f]{64}); Path=\/; HttpOnly; SameSite=Strict$/);
+  assert.ok(cookie, String(first.headers['set-cookie']));
+  assert.notEqual(cookie[1], tokenOf(address), 'the cookie carries a secret of its own');
+  assert.equal((await request(server, { token: cookie[1], path: '/api/state' })).status, 200);
+
+  // Another client with the same address is refused; the server printed a
+  // new one, which works once in its turn.
+  const again = await request(server, { token: null, path: pathOf(address) });
+  assert.equal(again.status, 403);
+  assert.match(again.body, /used already/);
+  const next = await addressAfter(server, address);
+  assert.notEqual(next, address, 'a new address was printed');
+  // The token is taken in no other address, even from a client with the cookie.
+  assert.equal((await request(server, { path: `/api/state?token=${tokenOf(next)}` })).status, 403);
+  // A browser with the cookie that opens an address again is sent on to the
+  // page and spends nothing.
+  assert.equal((await request(server, { path: pathOf(address) })).status, 303);
+  assert.equal((await request(server, { path: pathOf(next) })).status, 303);
+  assert.equal(server.addresses().at(-1), next);
+  const fresh = await request(server, { token: null, path: pathOf(next) });
+  assert.equal(fresh.status, 303);
+  assert.equal((await request(server, { token: null, path: pathOf(next) })).status, 403);
+
+  // Every reply tells the browser to send no Referer.
+  for (const p of ['/', '/api/state', '/app.js', '/api/nothing']) {
+    assert.equal((await request(server, { path: p })).headers['referrer-policy'], 'no-referrer', p);
+  }
+});
+
+test('in the browser the address bar keeps no token, and a second browser cannot use the address again', async () => {
+  const browser = await launchBrowser();
+  try {
+    const address = server.addresses().at(-1);
+    const page = await browser.newPage();
+    await page.goto(address);
+    await page.waitForFunction(() => Number(document.body.dataset.drawn ?? -1) >= 0);
+    assert.equal(page.url(), `${server.origin}/`);
+    assert.equal(await page.evaluate(() => location.search), '');
+    // The page works by its cookie.
+    assert.equal(await page.evaluate(async () => (await fetch('/api/state')).status), 200);
+    // Another browser (a context with cookies of its own) is refused.
+    const other = await browser.newPage();
+    const refused = await other.goto(address);
+    assert.equal(refused.status(), 403);
+    assert.match(await refused.text(), /used already/);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('an oversized body is refused before it is read, from its length or as it comes in chunks', async () => {
+  // The server has done some work before its peak memory is taken.
+  await request(server, { path: '/' });
+  await request(server, { path: '/api/state' });
+  const before = peakMemory(server);
+  const octets = { 'Content-Type': 'application/octet-stream' };
+  const declared = await post(server, '/api/cancel', Buffer.alloc(5 << 20, 'x'), { headers: octets });
+  assert.equal(declared.status, 413, declared.body);
+  assert.match(declared.body, /too large/);
+  const afterDeclared = peakMemory(server);
+  assert.ok(afterDeclared - before < 3 * 1024, `the server's peak memory grew by ${afterDeclared - before} kB for a 5 MB body`);
+  // Sent in chunks, the body is read up to the limit (1 MB): a larger one
+  // shows that nothing past it is kept, under a sanitizer's costs too.
+  const chunked = await post(server, '/api/cancel', Buffer.alloc(32 << 20, 'x'),
+    { headers: { ...octets, 'Transfer-Encoding': 'chunked' } });
+  assert.equal(chunked.status, 413, chunked.body);
+  const grown = peakMemory(server) - afterDeclared;
+  assert.ok(grown < 8 * 1024, `the server's peak memory grew by ${grown} kB for a 32 MB body sent in chunks`);
+  // A body within the limit is taken, and the connection serves on.
+  assert.equal((await post(server, '/api/cancel', Buffer.alloc(512 << 10, 'x'), { headers: octets })).status, 200);
+  // A length that says two things is refused.
+  const twoLengths = await post(server, '/api/cancel', 'x', { headers: { ...octets, 'Content-Length': ['1', '5'] } });
+  assert.equal(twoLengths.status, 400);
 });
 
 test('bad requests are refused with a clear status and change nothing', async () => {
@@ -134,8 +256,16 @@ test('an upload is stored in the server\'s own folder whatever name it claims', 
   assert.ok(!existsSync(path.join(server.dir, '..', 'escaped.pdf')) && !existsSync(path.join(server.dir, 'escaped.pdf')),
     'nothing was written outside the server\'s folder');
 
-  // Events for it once closed are refused.
+  // The upload is kept in the server's folder while the document is open, and goes when it is closed.
+  const [folder] = readdirSync(server.dir).filter((f) => f.startsWith('scribova-serve-'));
+  assert.ok(folder, 'the server keeps its files in the folder given as TMPDIR');
+  const stored = readdirSync(path.join(server.dir, folder)).map((n) => path.join(server.dir, folder, n, 'escaped.pdf'))
+    .filter((f) => existsSync(f));
+  assert.equal(stored.length, 1, 'the upload is stored once');
   assert.equal((await post(server, '/api/close', `doc=${opened.id}`)).status, 200);
+  assert.ok(!existsSync(stored[0]) && !existsSync(path.dirname(stored[0])), 'the closed upload is removed');
+
+  // Events for it once closed are refused.
   assert.equal((await post(server, '/api/pen', `doc=${opened.id}&page=0&phase=down&pts=5,5`)).status, 410);
   assert.equal((await request(server, { path: `/api/page?doc=${opened.id}&page=0&zoom=1&rotation=0` })).status, 410);
   assert.equal((await request(server, { path: `/api/download?doc=${opened.id}` })).status, 410);

@@ -13,7 +13,6 @@ let uiHeld = 0;          // the uiVersion of the state it came with: the host le
 const pages = new Map(); // page number -> its element record
 let stroke = null;       // the pen stroke being drawn
 let drag = null;         // a text-selection drag
-let strokeIds = 0;
 
 // ---- Talking to the host ------------------------------------------------------
 
@@ -31,10 +30,29 @@ async function readReply(response) {
     showMessage(why, true);
     throw new Error(why);
   }
+  takeReply(body);
+  return body;
+}
+
+// What a reply brings besides the state: pictures, a help page to open.
+function takeReply(body) {
   if (body && body.pictures) keepPictures(body.pictures);
   if (body && body.pending && body.state) apply(body.state);
   else if (body && body.model) apply(body);
-  return body;
+  if (body && body.help) openHelp(body.help);
+}
+
+// The help page opens in a tab of its own; where the browser blocks that,
+// the message bar offers a link to it.
+function openHelp(url) {
+  const tab = window.open(url, '_blank');
+  if (tab) {
+    tab.opener = null;
+    return;
+  }
+  const link = Object.assign(document.createElement('a'), { href: url, target: '_blank', rel: 'noopener', textContent: 'Open the help page' });
+  showMessage('');
+  $('message').append(link);
 }
 
 async function post(path, params) {
@@ -78,6 +96,7 @@ function apply(next) {
   }
   uiHeld = next.uiVersion;
   version = next.version;
+  releaseHeld(next);
   state = next;
   const model = next.model;
   // The page pictures are asked for first: the host answers in order.
@@ -343,7 +362,16 @@ async function fetchPicture(rec, view, clip) {
   if (clip) url += `&x0=${clip.x0}&y0=${clip.y0}&x1=${clip.x1}&y1=${clip.y1}`;
   try {
     const response = await fetch(url);
-    // 202: an alert came up first; 409: the view changed meanwhile.
+    // 202: an alert came up first; 409: the view changed meanwhile. Any
+    // other refusal of the request lasts (a page too large to draw at this
+    // zoom): the host says why, and the page is not asked for again at this
+    // view.
+    if (response.status >= 400 && response.status < 500 && response.status !== 409) {
+      const body = await response.json().catch(() => null);
+      rec.refused = (body && body.error) || response.statusText;
+      showMessage(`Page ${rec.page + 1} cannot be shown: ${rec.refused}`, true);
+      return null;
+    }
     if (response.status !== 200 || response.headers.get('Content-Type') !== 'image/png') return null;
     return await createImageBitmap(await response.blob());
   } catch (e) {
@@ -374,7 +402,7 @@ async function refresh(rec) {
         if (rec.upReply === reply) rec.upReply = null;
       }
       const view = state.model.view;
-      if (!view || viewKey(view) !== rec.key) break;
+      if (!view || viewKey(view) !== rec.key || rec.refused) break;
       const damage = state.model.damage;
       const ctx = rec.picture.getContext('2d');
       const mine = damage.rects.filter((d) => d.doc === view.doc && d.page === rec.page && d.seq > rec.seq);
@@ -403,12 +431,12 @@ async function refresh(rec) {
     } while (rec.again && !missed);
     if (rec.loading === run) rec.loading = null;
     // A picture the host could not give now (an alert is up) is asked again.
-    if (missed) setTimeout(() => refresh(rec), 200);
+    if (missed && !rec.refused) setTimeout(() => refresh(rec), 200);
     // Live ink the host has drawn now is replaced by its picture.
     // (Marks for timing: when the first picture and a finished stroke are shown.)
     if (!rec.marked && rec.seq >= 0) rec.marked = performance.mark('page-shown', { detail: rec.page });
-    for (const s of rec.live) if (s.done && s.doneSeq >= 0 && s.doneSeq <= rec.seq) performance.mark('stroke-shown', { detail: s.id });
-    rec.live = rec.live.filter((s) => !s.done || s.doneSeq > rec.seq);
+    for (const s of rec.live) if (s.done && !s.held && s.doneSeq >= 0 && s.doneSeq <= rec.seq) performance.mark('stroke-shown', { detail: s.id });
+    rec.live = rec.live.filter((s) => !s.done || s.held || s.doneSeq > rec.seq);
     drawOverlay(rec);
     document.body.dataset.drawn = String(rec.seq);
   })();
@@ -534,77 +562,65 @@ function pointIn(rec, e) {
   return [Math.round((e.clientX - box.left) * 100) / 100, Math.round((e.clientY - box.top) * 100) / 100];
 }
 
-// Pen events go to the host in numbered batches: moves one request at a
-// time (points that arrive meanwhile go with the next one), the pen-up at
-// once, even while a move is on its way (the host takes a stroke's batches
-// in their order, so the pen-up need not wait for the move's reply).
-const penClient = Math.random().toString(36).slice(2);
-function sendPen(s) {
-  if (s.done || s.upSent || (s.busy && !s.ended)) return;
-  const phase = !s.sentDown ? 'down' : s.ended ? 'up' : 'move';
-  if (phase === 'move' && s.queue.length === 0) return;
-  const pts = s.queue.splice(0).map((p) => `${p[0]},${p[1]}`).join(';');
-  s.sentDown = true;
-  s.busy = true;
-  if (phase === 'up') s.upSent = true;
-  const params = { doc: s.rec.doc, page: s.rec.page, phase, end: s.end, pts, stroke: `${penClient}-${s.id}`, n: s.batches++ };
-  const sent = post('/api/pen', params);
-  // The pen-up's reply brings the host's drawing of the stroke: the page
-  // waits for it rather than ask for the same picture.
-  if (phase === 'up') s.rec.upReply = sent.catch(() => {});
-  sent.then(() => {
-    s.busy = false;
-    if (phase === 'up') finishStroke(s, true);
-    else sendPen(s);
-  }, () => {
-    s.busy = false;
-    if (phase === 'up' || phase === 'down') finishStroke(s, false);
-    else sendPen(s);
+// Touch pointers down on the pages: a finger that is one of several is a
+// gesture, not ink.
+const touches = new Set();
+for (const type of ['pointerup', 'pointercancel']) document.addEventListener(type, (e) => touches.delete(e.pointerId), true);
+// A stroke's pointer that comes up away from its page (a pointer the page
+// could not capture) ends it too.
+for (const type of ['pointerup', 'pointercancel']) {
+  document.addEventListener(type, (e) => {
+    if (!stroke || stroke.pointerId !== e.pointerId) return;
+    endStroke(stroke);
+    stroke = null;
   });
-}
-
-function finishStroke(s, drawn) {
-  if (s.done) return;
-  s.done = true;
-  s.doneSeq = state.model.damage.seq;
-  if (!drawn) s.doneSeq = -1;
-  document.body.dataset.strokes = String(Number(document.body.dataset.strokes || 0) + 1);
-  refresh(s.rec);
 }
 
 function attachPointer(rec) {
   const el = rec.overlay;
   el.addEventListener('pointerdown', (e) => {
+    if (e.pointerType === 'touch') touches.add(e.pointerId);
     if (!state || state.modal || e.button === 2) return;
+    if (stroke && stroke.pointerId !== e.pointerId) {
+      // A second pointer while a stroke is drawn. While a pen or the mouse
+      // is down, a touch is the hand resting on the screen: not ink. A second
+      // finger (a pinch) or a pen after a finger ends the stroke with what
+      // was drawn.
+      e.preventDefault();
+      if (e.pointerType === 'touch' && stroke.pointerType !== 'touch') return;
+      endStroke(stroke);
+      stroke = null;
+      if (e.pointerType === 'touch') return;
+    }
+    if (e.pointerType === 'touch' && touches.size > 1) return;
     try {
       el.setPointerCapture(e.pointerId);
     } catch (err) { /* a pointer the browser does not track (synthetic events) */ }
     const p = pointIn(rec, e);
     if (state.model.ink) {
       e.preventDefault();
-      const eraser = isEraser(e);
-      stroke = { id: ++strokeIds, rec, pointerId: e.pointerId, end: eraser ? 'eraser' : 'tip', ink: eraser ? null : state.model.ink,
-                 points: [p], queue: [p], sentDown: false, ended: false, busy: false, done: false, upSent: false, batches: 0 };
+      stroke = newStroke(rec, e, p, isEraser(e));
       rec.live.push(stroke);
       drawLive(rec.overlay.getContext('2d'), stroke, 0);
-      sendPen(stroke);
     } else {
       drag = { rec, pointerId: e.pointerId, x0: p[0], y0: p[1], x1: p[0], y1: p[1] };
     }
   });
   el.addEventListener('pointermove', (e) => {
     if (stroke && stroke.rec === rec && stroke.pointerId === e.pointerId) {
+      if (e.buttons === 0 && e.pointerType !== 'touch') {
+        // Its button came up where the page did not see it.
+        endStroke(stroke);
+        stroke = null;
+        return;
+      }
       const events = e.getCoalescedEvents ? e.getCoalescedEvents() : [e];
       const from = stroke.points.length;
-      for (const c of events.length ? events : [e]) {
-        const p = pointIn(rec, c);
-        stroke.points.push(p);
-        stroke.queue.push(p);
-      }
+      for (const c of events.length ? events : [e]) addPoint(stroke, pointIn(rec, c));
       // Opaque ink grows by its new segments; translucent ink is drawn anew.
       if (stroke.ink && stroke.ink.mode === 'copy' && stroke.ink.opacity >= 1) drawLive(rec.overlay.getContext('2d'), stroke, from);
       else drawOverlay(rec);
-      sendPen(stroke);
+      pump(stroke);
     } else if (drag && drag.rec === rec && drag.pointerId === e.pointerId) {
       [drag.x1, drag.y1] = pointIn(rec, e);
       drawOverlay(rec);
@@ -612,17 +628,15 @@ function attachPointer(rec) {
       hover(rec, e);
     }
   });
+  // Every way a stroke's pointer goes ends the stroke: up, cancelled (the
+  // browser took it for a gesture), its capture lost.
   const end = (e) => {
     if (stroke && stroke.rec === rec && stroke.pointerId === e.pointerId) {
       const p = pointIn(rec, e);
       const last = stroke.points[stroke.points.length - 1];
-      if (e.type === 'pointerup' && (p[0] !== last[0] || p[1] !== last[1])) {
-        stroke.points.push(p);
-        stroke.queue.push(p);
-      }
-      stroke.ended = true;
+      if (e.type === 'pointerup' && (p[0] !== last[0] || p[1] !== last[1])) addPoint(stroke, p);
       performance.mark('stroke-up', { startTime: e.timeStamp, detail: stroke.id });
-      sendPen(stroke);
+      endStroke(stroke);
       stroke = null;
     } else if (drag && drag.rec === rec && drag.pointerId === e.pointerId) {
       const d = drag;
@@ -634,6 +648,7 @@ function attachPointer(rec) {
   };
   el.addEventListener('pointerup', end);
   el.addEventListener('pointercancel', end);
+  el.addEventListener('lostpointercapture', end);
 }
 
 // The active tool sets the cursor as the pointer moves over a page; the host
@@ -661,11 +676,21 @@ function drawCursor(cursor) {
 
 // ---- Progress and alerts ------------------------------------------------------------
 
+// The host's progress of the operation running; once one has ended, how it
+// ended is told once (not to a page opened after it).
+let progressTold = null;   // the operation whose end was told last
 function drawProgress(progress) {
-  $('progress').hidden = !progress;
-  if (!progress) return;
-  $('progress-text').textContent = progress.text;
-  $('progress-bar').value = progress.percent;
+  const running = !!progress && !progress.ended;
+  $('progress').hidden = !running;
+  $('progress').dataset.operation = running ? progress.id : '';
+  $('progress-text').textContent = running ? progress.text : '';
+  $('progress-bar').value = running ? progress.percent : 0;
+  const ended = progress && progress.ended ? progress.id : 0;
+  if (progressTold === null) progressTold = ended;
+  if (ended === 0 || ended === progressTold) return;
+  progressTold = ended;
+  const title = (progress.title || progress.text).replace(/(\.\.\.|…)$/, '');
+  showMessage(progress.cancelled ? `Cancelled: ${progress.text}` : `${title}: done.`);
 }
 
 let modalShown = 0;
@@ -749,24 +774,52 @@ $('picker').addEventListener('change', async (e) => {
 });
 $('save').addEventListener('click', async () => {
   const doc = activeDoc();
-  if (doc) await post('/api/save', { doc }).then(() => showMessage('Saved.'), () => {});
+  if (!doc) return;
+  // What the page shows is what is saved: its strokes reach the host first.
+  await strokesSent();
+  try {
+    await post('/api/save', { doc });
+    showMessage('Saved.');
+  } catch (e) {
+    // The host's own words say why; a copy can still be saved.
+    showMessage(`Not saved: ${e instanceof TypeError ? 'the host does not answer' : e.message}`, true);
+    const saveAs = Object.assign(document.createElement('button'), { textContent: 'Save As…', title: 'Save a copy (download)' });
+    saveAs.addEventListener('click', () => $('saveas').click());
+    $('message').append(' ', saveAs);
+  }
 });
-$('saveas').addEventListener('click', () => {
+// The copy is fetched first, so that a copy the host cannot write says why.
+$('saveas').addEventListener('click', async () => {
   const doc = activeDoc();
   if (!doc) return;
-  const a = document.createElement('a');
-  a.href = `/api/download?doc=${doc}`;
-  a.download = '';
-  document.body.append(a);
-  a.click();
-  a.remove();
+  await strokesSent();
+  try {
+    const response = await fetch(`/api/download?doc=${doc}`);
+    if (response.headers.get('Content-Type') !== 'application/pdf') {
+      const body = await response.json();
+      takeReply(body);   // 202: an alert came up first
+      throw new Error(body.error || 'an alert came up first');
+    }
+    const name = /filename="([^"]*)"/.exec(response.headers.get('Content-Disposition') || '')?.[1] || 'document.pdf';
+    const url = URL.createObjectURL(await response.blob());
+    const a = Object.assign(document.createElement('a'), { href: url, download: name });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    showMessage(`${name} saved (downloaded).`);
+  } catch (e) {
+    showMessage(`Not saved: ${e instanceof TypeError ? 'the host does not answer' : e.message}`, true);
+  }
 });
-$('close').addEventListener('click', () => {
+$('close').addEventListener('click', async () => {
+  await strokesSent();
   const doc = state && state.model.docs.find((d) => d.id === activeDoc());
   if (!doc) return;
   if (doc.modified && !window.confirm(`Close ${doc.name} without saving its changes?`)) return;
   act('/api/close', { doc: doc.id });
 });
+$('cancel').addEventListener('click', () => act('/api/cancel', {}));
 $('prev').addEventListener('click', () => step(-1));
 $('next').addEventListener('click', () => step(1));
 $('pageno').addEventListener('change', (e) => {
