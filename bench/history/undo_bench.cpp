@@ -7,20 +7,25 @@
 //            (one step)
 //   stroke   one more pen stroke on a page holding 2000 (pooling off): the
 //            median of 50 strokes, undos and redos
+//   convert  Convert Ink To Text over the first PAGES pages of the large
+//            document, a handwritten line on each (one batch command, one step)
 // Journal memory: the history's estimate, and what the heap gets back when
 // the journal is thrown away at the end. What the action wrote: the size of
-// the incremental update a save appends, and the heap the action took.
+// the incremental update a save of the action appends, and the heap the
+// action took.
 // Goals: undo and redo at most 20 % of the action's time; journal at most
 // twice what the action wrote.
 //
-// usage: undo_bench PLUGIN_DIR DATA_DIR LARGE.pdf TERMS.txt SMALL.pdf
+// usage: undo_bench PLUGIN_DIR DATA_DIR LARGE.pdf TERMS.txt SMALL.pdf [PAGES]
 // (bench/history/run.sh builds and runs it)
 #include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +35,7 @@
 #include "hostapp/core/edit_commands.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/core/user_action.h"
+#include "hostapp/input/handwriting.h"
 #include "hostapp/input/script_pen.h"
 #include "hostapp/pdf/history.h"
 #include "hostapp/pdf/model.h"
@@ -90,8 +96,8 @@ size_t IncrementalUpdateBytes(const fs::path& original, const fs::path& copy) {
 
 void Report(const char* name, double action, double undo, double redo, size_t estimate, size_t journalHeap,
             size_t written, size_t heap) {
-    std::printf("%-7s action %8.3f s   undo %8.4f s (%5.1f %%)   redo %8.4f s (%5.1f %%)\n", name, action, undo,
-                100 * undo / action, redo, 100 * redo / action);
+    std::printf("%-7s action %9.3f ms   undo %8.3f ms (%5.2f %%)   redo %8.3f ms (%5.2f %%)\n", name, 1000 * action,
+                1000 * undo, 100 * undo / action, 1000 * redo, 100 * redo / action);
     std::printf("        journal %8.3f MB estimated, %8.3f MB on the heap   wrote %8.3f MB to the file, "
                 "%8.3f MB of heap   journal/file %.2f  journal/heap %.2f\n",
                 MB(estimate), MB(journalHeap), MB(written), MB(heap),
@@ -103,6 +109,14 @@ void Report(const char* name, double action, double undo, double redo, size_t es
 AVDoc Open(const fs::path& file) { return hostapp::view::OpenDocView(file); }
 
 void CloseAll() { hostapp::view::CloseAllDocViews(); }
+
+// Saves the active document in place, closes it and opens it again: a
+// document whose next save appends only what comes next.
+AVDoc SaveAndReopen(const fs::path& file) {
+    pdf::SaveDocument(&ActiveDoc(), {});
+    CloseAll();
+    return Open(file);
+}
 
 void Undo() {
     if (hostapp::UndoActiveDocument().result != pdf::MoveResult::Moved) Fail("undo did nothing");
@@ -168,11 +182,15 @@ void Setting(const char* name, const char* value) {
     if (!win::ApplySetting(name, value, why)) Fail(std::string("setting ") + name + ": " + why);
 }
 
+void TakePen(const char* name, int width, int height) {
+    hostapp::view::SetViewportSize(hostapp::ActivePenTarget().pageView, width, height);
+    if (hostapp::Press(name) != hostapp::PressResult::Ran) Fail(std::string("no pen ") + name);
+}
+
 void PrepareStrokes(const fs::path& small, const fs::path& copy) {
     fs::copy_file(small, copy, fs::copy_options::overwrite_existing);
     Open(copy);
-    hostapp::view::SetViewportSize(hostapp::ActivePenTarget().pageView, 700, 900);
-    if (hostapp::Press("Red Pen") != hostapp::PressResult::Ran) Fail("no red pen");
+    TakePen("Red Pen", 700, 900);
 }
 
 void PooledBench(const fs::path& small, const fs::path& scratch) {
@@ -206,22 +224,77 @@ void StrokeBench(const fs::path& small, const fs::path& scratch) {
     const pdf::HistorySummary h = pdf::SummarizeHistory(ActiveDoc());
     for (int i = 0; i < 50; ++i) undo.push_back(Time(Undo));
     for (int i = 0; i < 50; ++i) redo.push_back(Time(Redo));
-    // One stroke's share: of the file's update (all 2000 strokes), of the
-    // journal (the 100 steps kept), of the heap the last 50 took.
+    // One stroke's share of the journal (the 100 steps kept) and of the heap
+    // the last 50 took; what a save of one more stroke appends (the stroke
+    // and the page's list of its 2000 annotations).
+    pdf::SaveDocument(&ActiveDoc(), {});
+    const size_t journalHeap = JournalHeap();
+    CloseAll();
+    Open(copy);
+    TakePen("Red Pen", 700, 900);
+    Draw(2000);
     const size_t written = IncrementalUpdateBytes(copy, scratch / "stroke-saved.pdf");
     std::printf("stroke: %zu steps kept (%zu dropped), each stroke one step\n", h.steps.size(), h.dropped);
-    Report("stroke", Median(action), Median(undo), Median(redo), h.bytes / h.steps.size(), JournalHeap() / h.steps.size(),
-           written / 2000, heap / 50);
+    Report("stroke", Median(action), Median(undo), Median(redo), h.bytes / h.steps.size(), journalHeap / h.steps.size(),
+           written, heap / 50);
+    CloseAll();
+}
+
+// A handwritten line on the first pages of the large document, converted to
+// text on those pages at once.
+void ConvertBench(const fs::path& large, int pages, const fs::path& scratch) {
+    const fs::path copy = scratch / "convert.pdf";
+    fs::copy_file(large, copy, fs::copy_options::overwrite_existing);
+    Open(copy);
+    pages = std::min(pages, pdf::PageCount(ActiveDoc()));
+    Setting("UseInkPooling", "1");
+    Setting("TextCase", "0");
+    TakePen("TOVR:VellumixBlackInk", 800, 1000);
+    const hostapp::HersheyFont font = hostapp::LoadHersheyFont(hostapp::HersheyFontPath(hostapp::HandStyle::Print));
+    size_t strokes = 0;
+    for (int page = 0; page < pages; ++page) {
+        hostapp::view::ShowPage(hostapp::ActivePenTarget().pageView, page);
+        const hostapp::PenTarget target = hostapp::ActivePenTarget();
+        hostapp::HandwritingOptions hand;
+        hand.seed = static_cast<std::uint32_t>(page + 1);
+        for (const hostapp::HandStroke& stroke : hostapp::WriteText(font, U"keep me", 72, 600, hand)) {
+            std::vector<std::pair<double, double>> points;
+            for (const hostapp::HandPoint& p : stroke) points.emplace_back(p.x, p.y);
+            hostapp::FeedStroke(target, hostapp::PagePolylineToPixels(target, points), hostapp::PenEnd::Tip);
+            ++strokes;
+        }
+    }
+    AVDoc view = SaveAndReopen(copy);
+    BatchInkToTextRequest request{};
+    request.size = sizeof request;
+    request.firstPage = 0;
+    request.lastPage = pages - 1;
+    const size_t heapBefore = HeapInUse();
+    ASInt32 result = -1;
+    const double action = Time([&] {
+        if (!hostapp::RunBatchCommand("Scribova:InkToText", view, &request, result) || result != 0)
+            Fail(std::string("converting ink to text failed: ") + request.message);
+    });
+    const size_t heap = HeapInUse() - std::min(HeapInUse(), heapBefore);
+    const pdf::HistorySummary h = pdf::SummarizeHistory(ActiveDoc());
+    if (h.steps.size() != 1) Fail("the conversion was not one step");
+    const double undo = Time(Undo), redo = Time(Redo);
+    const size_t written = IncrementalUpdateBytes(copy, scratch / "convert-saved.pdf");
+    std::printf("convert: %d pages, %zu strokes, %d texts placed; step \"%s\"\n", request.pagesDone, strokes,
+                request.textsPlaced, h.steps.back().c_str());
+    if (request.textsPlaced == 0) Fail("no text was placed");
+    Report("convert", action, undo, redo, h.bytes, JournalHeap(), written, heap);
     CloseAll();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: undo_bench PLUGIN_DIR DATA_DIR LARGE.pdf TERMS.txt SMALL.pdf\n");
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: undo_bench PLUGIN_DIR DATA_DIR LARGE.pdf TERMS.txt SMALL.pdf [PAGES]\n");
         return 2;
     }
+    const int convertPages = argc == 7 ? std::atoi(argv[6]) : 1000;
     hostapp::HostOptions options;
     options.pluginDir = argv[1];
     options.dataDir = argv[2];
@@ -231,6 +304,7 @@ int main(int argc, char** argv) {
         SearchBench(argv[3], argv[4], scratch);
         PooledBench(argv[5], scratch);
         StrokeBench(argv[5], scratch);
+        if (convertPages > 0) ConvertBench(argv[3], convertPages, scratch);
         hostapp::QuitApplication();
     } catch (const sdk::HostError& e) {
         Fail("host error " + std::to_string(e.code) + " " + pdf::ErrorDetail());
