@@ -32,6 +32,7 @@ async function waitForRed(page, y, present) {
 }
 
 const button = (page, name) => page.locator(`.toolbar[data-name="Edit"] button.tb[data-name="${name}"]`);
+const editItem = (page, name) => page.locator(`.menu[data-name="Edit"] .menu-item[data-name="${name}"]`);
 
 async function waitForTitle(page, name, title) {
   await page.waitForFunction(({ name, title }) => {
@@ -69,8 +70,7 @@ test('Ctrl+Z takes the last stroke out of the picture and the file; Redo and Ctr
   assert.equal(inkOnFirstPage(file), 1);
 
   // The Edit menu names the step too.
-  const undoItem = page.locator('.menu[data-name="Edit"] .menu-item[data-name="Undo"]');
-  assert.equal((await undoItem.textContent()).trim(), 'Undo Pen stroke');
+  assert.equal((await editItem(page, 'Undo').textContent()).trim(), 'Undo Pen stroke');
 
   await page.locator('#viewport').focus();
   await page.keyboard.press('Control+z');
@@ -99,6 +99,20 @@ test('Ctrl+Z takes the last stroke out of the picture and the file; Redo and Ctr
   await page.keyboard.press('Control+z');
   await waitForRed(page, 400, false);
   await page.keyboard.press('Control+Shift+z');
+  await waitForRed(page, 400, true);
+
+  // The Edit menu undoes and redoes as well; with nothing to redo its Redo
+  // is greyed like the button.
+  await waitForTitle(page, 'Redo', 'Nothing to redo');
+  assert.equal(await button(page, 'Redo').isDisabled(), true);
+  assert.match(await editItem(page, 'Redo').getAttribute('class'), /\bdisabled\b/);
+  await page.click('.menu[data-name="Edit"] > button');
+  await editItem(page, 'Undo').click();
+  await waitForRed(page, 400, false);
+  await waitForTitle(page, 'Redo', 'Redo Pen stroke');
+  assert.doesNotMatch(await editItem(page, 'Redo').getAttribute('class'), /\bdisabled\b/);
+  await page.click('.menu[data-name="Edit"] > button');
+  await editItem(page, 'Redo').click();
   await waitForRed(page, 400, true);
 
   // In a text field Ctrl+Z is the field's own.
