@@ -27,7 +27,6 @@ void Open(cli::ScriptContext&, const std::vector<std::string>& words) {
     const std::string password = ParseOpen(words);
     AVDoc view = cli::WithDocErrors(words[1], [&] { return hostapp::view::OpenDocView(words[1], password); }, !password.empty());
     PDDocRec_& doc = *hostapp::view::CheckView(view).doc;
-    if (doc.repaired) std::fprintf(stderr, "scribova-host: warning: %s was damaged and has been repaired\n", words[1].c_str());
     std::printf("open: %s, %d page(s)\n", words[1].c_str(), hostapp::pdf::PageCount(doc));
     std::fflush(stdout);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "hostapp/cli/doc_errors.h"
+#include "hostapp/core/alerts.h"
 #include "hostapp/core/application.h"
 #include "hostapp/pdf/forms.h"
 
@@ -54,6 +55,7 @@ int RunFlatten(cli::CommandContext& context) {
     const FlattenArgs args = ParseArgs(context.args);
     hostapp::StartApplication(context.options);
     PDDoc doc = cli::WithDocErrors(args.file, [&] { return hostapp::pdf::OpenDocument(args.file, args.password); });
+    if (const std::string notice = hostapp::pdf::DamageNotice(*doc); !notice.empty()) hostapp::AlertNote(notice);
     const int count = hostapp::pdf::PageCount(*doc);
     const int first = args.first < 0 ? 0 : args.first;
     const int last = args.last < 0 ? count - 1 : args.last;

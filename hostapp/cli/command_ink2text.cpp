@@ -1,9 +1,9 @@
-// "ink2text FILE [--pages N-M] [-o OUT.pdf]": converts the pen ink already in
-// a document to text, as "Convert Ink To Text On All Pages" does (pages count
-// from 1; all pages without --pages), reports what it placed, and saves (in
-// place, or to OUT.pdf). Ink that other programs wrote has no pen behind it
-// and is left alone. Ctrl-C stops between pages; what earlier pages placed is
-// kept and saved.
+// "ink2text FILE [--pages N-M] [--password PW] [-o OUT.pdf]": converts the pen
+// ink already in a document to text, as "Convert Ink To Text On All Pages"
+// does (pages count from 1; all pages without --pages), reports what it
+// placed, and saves (in place, or to OUT.pdf), saying which file it wrote.
+// Ink that other programs wrote has no pen behind it and is left alone.
+// Ctrl-C stops between pages; what earlier pages placed is kept and saved.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +22,7 @@ constexpr const char* kBatchCommand = "Scribova:InkToText";
 struct Ink2TextArgs {
     std::string file;
     std::string output;
+    std::string password;
     int first = 1, last = -1;  // -1: to the last page
 };
 
@@ -41,11 +42,11 @@ Ink2TextArgs ParseArgs(const std::vector<std::string>& args) {
     Ink2TextArgs a;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& w = args[i];
-        if (w == "-o" || w == "--pages") {
+        if (w == "-o" || w == "--pages" || w == "--password") {
             if (i + 1 >= args.size()) throw cli::UsageError("ink2text: " + w + " wants a value");
             const std::string& v = args[++i];
-            if (w == "-o") {
-                a.output = v;
+            if (w == "-o" || w == "--password") {
+                (w == "-o" ? a.output : a.password) = v;
                 continue;
             }
             const size_t dash = v.find('-');
@@ -60,7 +61,7 @@ Ink2TextArgs ParseArgs(const std::vector<std::string>& args) {
             throw cli::UsageError("ink2text: one document only, got '" + w + "' too");
         }
     }
-    if (a.file.empty()) throw cli::UsageError("ink2text: want 'ink2text FILE [--pages N-M] [-o OUT.pdf]'");
+    if (a.file.empty()) throw cli::UsageError("ink2text: want 'ink2text FILE [--pages N-M] [--password PW] [-o OUT.pdf]'");
     return a;
 }
 
@@ -68,7 +69,8 @@ int RunInk2Text(cli::CommandContext& context) {
     const Ink2TextArgs args = ParseArgs(context.args);
     hostapp::StartApplication(context.options);
     if (!hostapp::HasBatchCommand(kBatchCommand)) throw cli::RunError("no plug-in offers ink to text conversion");
-    AVDoc view = cli::WithDocErrors(args.file, [&] { return hostapp::view::OpenDocView(args.file); });
+    AVDoc view = cli::WithDocErrors(args.file, [&] { return hostapp::view::OpenDocView(args.file, args.password); },
+                                    !args.password.empty());
     PDDoc doc = hostapp::view::CheckView(view).doc;
     const int pages = hostapp::pdf::PageCount(*doc);
     if (args.first > pages)
@@ -88,6 +90,8 @@ int RunInk2Text(cli::CommandContext& context) {
     if (request.cancelled)
         std::fprintf(stderr, "scribova-host: conversion cancelled; what earlier pages placed is kept\n");
     cli::WithDocErrors("save", [&] { hostapp::pdf::SaveDocument(doc, std::filesystem::path(args.output)); });
+    std::printf("ink2text: saved %s\n", (args.output.empty() ? args.file : args.output).c_str());
+    std::fflush(stdout);
     hostapp::view::CloseDocView(view);
     hostapp::QuitApplication();
     return result == 0 ? 0 : 1;
@@ -95,5 +99,5 @@ int RunInk2Text(cli::CommandContext& context) {
 
 }  // namespace
 
-SCRIBOVA_CLI_COMMAND("ink2text", "ink2text FILE [--pages N-M] [-o OUT.pdf]  convert pen ink to text and save",
+SCRIBOVA_CLI_COMMAND("ink2text", "ink2text FILE [--pages N-M] [--password PW] [-o OUT.pdf]  convert pen ink to text and save",
                      RunInk2Text);

@@ -17,6 +17,7 @@
 #include "hostapp/cli/front_end.h"
 #include "hostapp/cli/registry.h"
 #include "hostapp/core/application.h"
+#include "hostapp/core/files.h"
 #include "sdk/hft.h"
 
 namespace {
@@ -136,9 +137,11 @@ int main(int argc, char** argv) {
         context.args.assign(args.begin() + static_cast<long>(at) + 1, args.end());
         cli::InstallPresenters();
         cli::InstallDialogPresenter();
-        const int rc = command->run(context);
-        hostapp::QuitApplication();
+        int rc = command->run(context);
+        hostapp::QuitApplication();   // the plug-ins save their settings here
         std::fflush(stdout);
+        // A file the host could not write was reported already; the run did not succeed.
+        if (rc == 0 && hostapp::FailedWrites() > 0) rc = 1;
         return rc;
     } catch (const cli::UsageError& e) {
         return Fail(e.what(), 2);

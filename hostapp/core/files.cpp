@@ -72,11 +72,19 @@ ASErrorCode ErrnoToError(int err, ASErrorCode fallback) {
 
 void DropTemp(ASFileRec_& f) { f.replacement.reset(); }
 
+int& FailedWriteCount() {
+    static int count = 0;
+    return count;
+}
+
 void ReportWriteFailure(const std::string& error) {
+    ++FailedWriteCount();
     std::fprintf(stderr, "scribova-host: %s (the file there is unchanged)\n", error.c_str());
 }
 
 }  // namespace
+
+int FailedWrites() { return FailedWriteCount(); }
 
 ASFileSys DefaultFileSys() { return &gDefault; }
 ASFileSys UnicodeFileSys() { return &gUnicode; }

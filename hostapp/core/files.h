@@ -75,4 +75,9 @@ ASStmRec_& CheckedStream(ASStm stream);
 // dropped, leaving the old files as they were.
 void CloseAllFiles();
 
+// How many writes failed (and were reported) since the process started: a
+// front end that ends with any ends unsuccessfully, so that a script or a
+// caller sees what the user was told (the settings file not written).
+int FailedWrites();
+
 }  // namespace hostapp

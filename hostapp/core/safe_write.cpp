@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string_view>
 
 namespace hostapp {
 namespace fs = std::filesystem;
@@ -67,7 +69,70 @@ void SyncFolder(const fs::path& folder) {
     ::close(dir);
 }
 
+// The part of a file hashed: its first and last bytes, this many of each.
+constexpr off_t kHashedEnd = 1 << 20;
+
+// Reads count bytes at offset into out; false when it cannot.
+bool ReadAt(int fd, off_t offset, size_t count, std::string& out) {
+    out.resize(count);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, out.data() + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A hash of the first and last kHashedEnd bytes of an open file of size
+// bytes (all of it when it is smaller than both together).
+bool HashEnds(int fd, off_t size, std::uint64_t& hash) {
+    std::string bytes;
+    if (size <= 2 * kHashedEnd) {
+        if (!ReadAt(fd, 0, static_cast<size_t>(size), bytes)) return false;
+    } else {
+        std::string tail;
+        if (!ReadAt(fd, 0, kHashedEnd, bytes) || !ReadAt(fd, size - kHashedEnd, kHashedEnd, tail)) return false;
+        bytes += tail;
+    }
+    hash = std::hash<std::string_view>{}(bytes);
+    return true;
+}
+
 }  // namespace
+
+FileIdentity IdentifyOpenFile(int fd) {
+    FileIdentity id;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    id.exists = HashEnds(fd, st.st_size, id.hash);
+    return id;
+}
+
+FileIdentity IdentifyFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const FileIdentity id = IdentifyOpenFile(fd);
+    ::close(fd);
+    return id;
+}
+
+bool SameFileAndContent(const FileIdentity& a, const FileIdentity& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec && a.hash == b.hash;
+}
+
+bool IsReadOnlyFile(const fs::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
 
 std::string SaveErrorText(const fs::path& path, const std::string& reason) {
     return "cannot save " + path.string() + ": " + reason;
@@ -141,6 +206,17 @@ bool ReplacementFile::Commit(std::string& error) {
         error = SaveErrorText(target_, "nothing was written");
         return false;
     }
+    // A writer given the temporary's name may have replaced it with a file
+    // of its own (MuPDF's full save does): permissions, sync and identity
+    // go to the file that will be renamed, not to the one first created.
+    const int current = ::open(temp_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (current < 0) {
+        error = SaveErrorText(target_, std::strerror(errno));
+        Discard();
+        return false;
+    }
+    ::close(fd_);
+    fd_ = current;
     struct stat st{};
     if (::stat(target_.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {   // became something else while we wrote
@@ -159,6 +235,9 @@ bool ReplacementFile::Commit(std::string& error) {
         Discard();
         return false;
     }
+    // What the target will be once renamed: taken from the file written, so
+    // that a program replacing the target right after the rename is noticed.
+    written_ = IdentifyOpenFile(fd_);
     ::close(fd_);
     fd_ = -1;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {

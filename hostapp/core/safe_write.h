@@ -16,10 +16,42 @@
 // written.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 namespace hostapp {
+
+// What a file on disk is, as far as telling that another program replaced
+// or rewrote it goes: which file (device and inode), its size and time of
+// last change, and a hash of its first and last mebibyte (the whole of a
+// small file), which catches a rewrite that keeps the size within the
+// time's resolution.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::uint64_t hash = 0;
+};
+
+// The identity of the file path leads to (symbolic links followed); one
+// that does not exist when there is none or it cannot be read.
+FileIdentity IdentifyFile(const std::filesystem::path& path);
+// The identity of an open file.
+FileIdentity IdentifyOpenFile(int fd);
+// Whether both name the same file with the same content, as far as the
+// identity tells.
+bool SameFileAndContent(const FileIdentity& a, const FileIdentity& b);
+
+// Whether the file path leads to exists and may not be written: no write
+// permission for this process, or none for anyone (mode 0444 stops even an
+// administrator, as desktop programs do), or a read-only file system.
+bool IsReadOnlyFile(const std::filesystem::path& path);
 
 class ReplacementFile {
 public:
@@ -37,6 +69,8 @@ public:
     bool Commit(std::string& error);
 
     const std::filesystem::path& Target() const { return target_; }   // the real file
+    // After Commit: the identity of the file written (now the target).
+    const FileIdentity& Written() const { return written_; }
     const std::filesystem::path& Temp() const { return temp_; }
     int Descriptor() const { return fd_; }   // open for reading and writing on the temporary
 
@@ -44,6 +78,7 @@ private:
     void Discard();
     std::filesystem::path target_, temp_;
     int fd_ = -1;
+    FileIdentity written_;
 };
 
 // Where writing to path really goes: symbolic links followed, however many.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "hostapp/core/alerts.h"
 #include "hostapp/core/safe_write.h"
 #include "hostapp/pdf/content.h"
 #include "hostapp/pdf/history.h"
@@ -22,6 +23,7 @@ PDDocRec_::~PDDocRec_() {
 
 namespace hostapp::pdf {
 using hostapp::ReplacementFile;
+using hostapp::ResolveWriteTarget;
 using hostapp::SaveErrorText;
 namespace {
 
@@ -303,6 +305,27 @@ bool RebuildBrokenPageTree(pdf_document* doc) {
     return rebuilt;
 }
 
+// A damaged file can hold objects that no reader can parse (a dictionary
+// cut off in the middle): MuPDF gives up on them only when it first reads
+// one, and a full save, which reads every object, would then fail and keep
+// the user's work from being saved at all. Each is read once now and, when
+// it cannot be, becomes null, as other readers take it. Answers how many.
+int DropUnreadableObjects(pdf_document* doc) {
+    int len = 0;
+    TryGuard([&](fz_context* ctx) { len = pdf_xref_len(ctx, doc); });
+    int dropped = 0;
+    for (int num = 1; num < len; ++num) {
+        bool present = false;
+        TryGuard([&](fz_context* ctx) {
+            pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, num);
+            present = e != nullptr && (e->type == 'n' || e->type == 'o');
+        });
+        if (!present || TryGuard([&](fz_context* ctx) { pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num)); })) continue;
+        if (TryGuard([&](fz_context* ctx) { pdf_update_object(ctx, doc, num, PDF_NULL); })) ++dropped;
+    }
+    return dropped;
+}
+
 }  // namespace
 
 int IndirectNumber(fz_context* ctx, pdf_document* doc, pdf_obj* obj) {
@@ -343,6 +366,9 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     if (!std::filesystem::is_regular_file(path, ec)) ASRaise(fileErrNotFound);
     if (!LooksLikePdf(path)) ASRaise(pdErrBadDoc);
 
+    // Taken before MuPDF reads the file: a change made meanwhile is then
+    // taken for a change since opening, never the other way round.
+    const hostapp::FileIdentity onDisk = hostapp::IdentifyFile(path);
     const std::string pathText = path.string();
     const char* file = pathText.c_str();
     const char* pw = password.c_str();
@@ -382,6 +408,12 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     if (locked) ASRaise(pdErrNeedPassword);   // rec frees the document
     rec->ownerUnlocked = owner;
     if (ok && misplaced > 0) RepairNow(doc, misplaced);
+    // Writers put the document information last, where an interrupted write
+    // cuts a file off: read it now, as other readers do, so that damage there
+    // shows when the file opens.
+    const bool infoRead = !ok || TryGuard([&](fz_context* ctx) {
+        pdf_resolve_indirect(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info)));
+    });
     int mendedStreams = 0;
     if (ok && misplaced == 0)
         TryGuard([&](fz_context* ctx) { mendedStreams = pdf_was_repaired(ctx, doc) ? 0 : MendStreamLengths(ctx, doc); });
@@ -392,16 +424,38 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     });
     // A broken object-stream file can "open" with no pages: that is damage too.
     if (!ok || pages <= 0) ASRaise(pdErrBadDoc);
-    // A rebuilt page tree is damage mended in memory: the next save writes the whole file.
-    rec->repaired = repaired || treeRebuilt || mendedStreams > 0;
-    rec->password = password;
     rec->openWarnings = TakeWarnings();
+    // Whatever MuPDF had to say while opening is about damage (an object
+    // without its end, a table that had to be rebuilt); a rebuilt page tree
+    // or a mended stream is damage mended in memory. The next save writes
+    // the whole file, never appends to the damaged one.
+    if (!infoRead) rec->openWarnings.push_back("the document information cannot be read (" + LastError() + ")");
+    rec->repaired = repaired || treeRebuilt || mendedStreams > 0 || !rec->openWarnings.empty();
+    if (rec->repaired) rec->unreadableObjects = DropUnreadableObjects(doc);
+    TakeWarnings();   // those of objects read whole just now
+    rec->password = password;
+    rec->onDisk = onDisk;
     if (treeRebuilt) rec->openWarnings.push_back("the page tree was damaged and has been rebuilt");
     if (mendedStreams > 0)
         rec->openWarnings.push_back(std::to_string(mendedStreams) + " stream(s) with a wrong /Length were mended");
+    if (rec->unreadableObjects > 0)
+        rec->openWarnings.push_back(std::to_string(rec->unreadableObjects) +
+                                    " damaged object(s) could not be read and are left out");
     StartHistory(*rec);   // nothing before this point can be undone
     OpenDocs().push_back(std::move(rec));
     return OpenDocs().back().get();
+}
+
+std::string DamageNotice(const PDDocRec_& doc) {
+    if (!doc.repaired) return {};
+    std::string text = doc.path.string() + " was damaged and has been repaired";
+    if (!doc.openWarnings.empty()) {
+        text += " (";
+        for (size_t i = 0; i < doc.openWarnings.size() && i < 3; ++i) text += (i > 0 ? "; " : "") + doc.openWarnings[i];
+        if (doc.openWarnings.size() > 3) text += "; ...";
+        text += ")";
+    }
+    return text + ". Saving writes the whole document anew.";
 }
 
 bool IsOpenDocument(PDDoc doc) {
@@ -700,6 +754,42 @@ bool RepairedSinceOpen(PDDocRec_& doc) {
     return repaired && !doc.repaired;
 }
 
+// Objects of the document that cannot be parsed become null before a full
+// save (damage that opening did not meet), and the user is told.
+void LeaveOutUnreadableObjects(PDDocRec_& doc) {
+    const int dropped = DropUnreadableObjects(doc.doc);
+    TakeWarnings();
+    if (dropped == 0) return;
+    doc.unreadableObjects += dropped;
+    hostapp::AlertNote(doc.path.string() + ": " + std::to_string(dropped) +
+                       " damaged object(s) could not be read and are left out of the saved file");
+}
+
+// Whether target names the document's own file (by name, or through a link).
+bool IsOwnFile(const PDDocRec_& doc, const std::filesystem::path& target) {
+    std::error_code ec;
+    if (std::filesystem::absolute(ResolveWriteTarget(target), ec) == std::filesystem::absolute(ResolveWriteTarget(doc.path), ec))
+        return true;
+    return std::filesystem::equivalent(target, doc.path, ec);
+}
+
+const char* const kUseSaveAs = "use Save As to save the document under another name";
+
+// Refuses to write over a file the user may not change.
+void RefuseReadOnly(const std::filesystem::path& target) {
+    if (hostapp::IsReadOnlyFile(target)) FailSave(target.string() + " is read-only; " + kUseSaveAs);
+}
+
+// Refuses to write over what another program (or another window) saved in
+// the document's file since it was opened or last saved here. A file that is
+// gone loses nothing when it is written again.
+void RefuseChangedOnDisk(const PDDocRec_& doc, const std::filesystem::path& target) {
+    const hostapp::FileIdentity now = hostapp::IdentifyFile(target);
+    if (!doc.onDisk.exists || !now.exists || hostapp::SameFileAndContent(now, doc.onDisk)) return;
+    FailSave(target.string() + " was changed on disk since it was opened or last saved here; saving would overwrite "
+                               "those changes, so " + kUseSaveAs);
+}
+
 }  // namespace
 
 const std::string& ErrorDetail() { return Detail(); }
@@ -710,6 +800,9 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     Detail().clear();
     ForgetPageTreeMap(doc);   // a full save may renumber the objects it maps
     const std::filesystem::path target = requested.empty() ? doc.path : requested;
+    const bool ownFile = IsOwnFile(doc, target);
+    RefuseReadOnly(target);
+    if (ownFile) RefuseChangedOnDisk(doc, target);
     if (!doc.unwritten.empty()) FailSave(SaveErrorText(target, doc.unwritten));
     if (RepairedSinceOpen(doc))
         FailSave(SaveErrorText(target, "the document turned out to be damaged after it was opened, and changes made "
@@ -722,10 +815,15 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     // An incremental save writes the file MuPDF read, then the changes; MuPDF
     // copies the file itself into the empty temporary.
     const bool incremental = CanSaveIncrementally(doc);
+    // Neither what the save leaves out nor what MuPDF adds while it writes
+    // can be undone.
+    const JournalPause notUndoable(doc);
+    // A full save reads every object (each is read once: MuPDF keeps what it
+    // read); one that no reader can parse would fail the whole save.
+    if (!incremental) LeaveOutUnreadableObjects(doc);
     const std::string tempText = out.Temp().string();
     const char* tempFile = tempText.c_str();
     pdf_document* pdoc = doc.doc;
-    const JournalPause notUndoable(doc);   // what MuPDF adds while it writes
     const bool written = TryGuard([&](fz_context* ctx) {
         pdf_write_options opts = pdf_default_write_options;
         opts.do_incremental = incremental ? 1 : 0;
@@ -736,15 +834,18 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
         FailSave(SaveErrorText(target, "the document turned out to be damaged while it was written"));
     const std::string problem = CheckWritten(doc, tempText);
     if (!problem.empty()) FailSave(SaveErrorText(target, "the file written is not sound: " + problem));
+    // Once more just before the rename: writing took a while.
+    RefuseReadOnly(target);
+    if (ownFile) RefuseChangedOnDisk(doc, target);
     if (!out.Commit(error)) FailSave(error);
 
     // MuPDF's incremental state now describes the file just written: later
     // saves are full ones.
     if (incremental) doc.savedOnce = true;
-    std::error_code same;
-    if (requested.empty() || std::filesystem::equivalent(out.Target(), doc.path, same)) {
+    if (ownFile) {
         doc.needsSave = false;
         doc.savedOnce = true;
+        doc.onDisk = out.Written();
         NoteSaved(doc);
     }
 }

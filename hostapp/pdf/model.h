@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hostapp/core/safe_write.h"
 #include "hostapp/pdf/engine.h"
 #include "sdk/pdtypes.h"
 #include "sdk/types.h"
@@ -62,7 +63,10 @@ struct PDDocRec_ {
     // page's content rewritten, an annotation taken off a page): views redraw
     // the whole of the pages they show.
     unsigned pageWideChanges = 0;
+    // Damaged when it opened (MuPDF repaired it or warned about it, or the
+    // host mended it): saved in full, never appended to the damaged file.
     bool repaired = false;
+    int unreadableObjects = 0;         // of a damaged file, objects no reader can parse: left out
     bool ownerUnlocked = false;        // opened with the owner password: every permission
     bool savedOnce = false;            // saved before: later saves are full ones
     std::string password;              // what opened it, to read a saved copy back
@@ -70,6 +74,9 @@ struct PDDocRec_ {
     // were): saving then fails with this, rather than drop the change silently.
     std::string unwritten;
     std::vector<std::string> openWarnings;
+    // The file as it was when opened or last saved here: a save in place
+    // refuses to overwrite what another program has put there since.
+    hostapp::FileIdentity onDisk;
     CosDocRec_ cos;
     // Object handles live here until the document closes; handles of objects
     // read from the document are found again by object, so reading the same
@@ -97,6 +104,10 @@ namespace hostapp::pdf {
 // the password, if any was given, is neither the user nor the owner password) or pdErrBadDoc (not a PDF, damaged beyond
 // repair, no pages). A repaired file opens, with its warnings kept.
 PDDoc OpenDocument(const std::filesystem::path& path, const std::string& password = {});
+// What the user is told about a document that was damaged when it opened
+// (with the path, what was wrong, and that saving writes it whole); empty
+// for a sound one.
+std::string DamageNotice(const PDDocRec_& doc);
 // Closes and frees a document and every handle it handed out. Sends nothing:
 // callers send the will-close notification first.
 void CloseDocument(PDDoc doc);
@@ -104,8 +115,11 @@ bool IsOpenDocument(PDDoc doc);
 // Writes the document atomically (beside the target, then renamed), in place
 // when target is empty. Incremental when the file allows it and was not
 // damaged, a full save otherwise. The file written is read back before it
-// replaces the target. Raises pdErrSaveFailed and leaves the target untouched
-// on failure; ErrorDetail() then says what failed, with the path.
+// replaces the target. Refuses a read-only target ("PATH is read-only"), and
+// in place a file that another program has replaced or rewritten since the
+// document was opened or last saved here. Raises pdErrSaveFailed and leaves
+// the target untouched on failure; ErrorDetail() then says what failed, with
+// the path (and, for a refusal, that Save As keeps the work).
 void SaveDocument(PDDoc doc, const std::filesystem::path& target);
 
 // What the host has to say about the error a document operation raised last,

@@ -5,6 +5,7 @@
 #include "hostapp/core/cabinet.h"
 #include "hostapp/core/files.h"
 #include "hostapp/core/text.h"
+#include "hostapp/pdf/engine.h"
 #include "hostapp/tables/impl.h"
 #include "platform/win/system.h"
 
@@ -77,6 +78,21 @@ ASHostEncoding ASScriptToHostEncoding(ASScript script) {
 }
 
 ASText ASTextDup(ASText text) { return hostapp::NewText(hostapp::CheckedText(text).text); }
+
+ASText ASTextFromPDText(const char* bytes, ASInt32 length) {
+    if (bytes == nullptr || length < 0) ASRaise(genErrBadParm);
+    char* utf8 = nullptr;
+    hostapp::pdf::Guard([&](fz_context* ctx) { utf8 = pdf_new_utf8_from_pdf_string(ctx, bytes, static_cast<size_t>(length)); });
+    std::u16string text;
+    try {
+        text = win::ToUtf16(utf8, win::CP_UTF8);
+    } catch (...) {
+        fz_free(hostapp::pdf::Ctx(), utf8);
+        throw;
+    }
+    fz_free(hostapp::pdf::Ctx(), utf8);
+    return hostapp::NewText(std::move(text));
+}
 
 // ---- Cabinets -------------------------------------------------------------
 

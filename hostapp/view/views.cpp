@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hostapp/core/active_view.h"
+#include "hostapp/core/alerts.h"
 #include "hostapp/core/application.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/windows.h"
@@ -146,6 +147,8 @@ AVDoc OpenDocView(const std::filesystem::path& file, const std::string& password
     Views().push_back(std::move(rec));
     CloseViewsAtQuit();
     ActivateDocView(view);
+    // A damaged file is opened repaired; the user is told before working on it.
+    if (const std::string notice = pdf::DamageNotice(*doc); !notice.empty()) AlertNote(notice);
     return view;
 }
 

@@ -182,7 +182,34 @@ void CInkCapture::DeleteLiveInk() {
 
 // ---- Event handlers (collector thread) -------------------------------------------------------
 
+WindowPoints CInkCapture::TrailFromJoin() const {
+    WindowPoints trail;
+    if (trailJoin_) trail.push_back(*trailJoin_);
+    trail.insert(trail.end(), eraserTrail_.begin(), eraserTrail_.end());
+    return trail;
+}
+
+std::vector<WindowPoints> CInkCapture::TakeEraserTrails() {
+    std::vector<WindowPoints> trails = std::move(endedTrails_);
+    endedTrails_.clear();
+    if (!eraserTrail_.empty()) {
+        trails.push_back(TrailFromJoin());
+        trailJoin_ = eraserTrail_.back();
+        eraserTrail_.clear();
+    }
+    return trails;
+}
+
 void CInkCapture::OnCursorDown(IInkCursor* cursor, IInkStrokeDisp* stroke) {
+    {
+        // A new stroke: the eraser's trail does not join the last one's.
+        CaptureLock lock;
+        if (lock.acquired()) {
+            if (!eraserTrail_.empty()) endedTrails_.push_back(TrailFromJoin());
+            eraserTrail_.clear();
+            trailJoin_.reset();
+        }
+    }
     bool inverted = false;
     if (!ReadInverted(cursor, inverted)) return;
     const bool wasErasing = eraseMode_;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
+#include <vector>
 
 #include "platform/ink/ink.h"
 #include "plugin/inking/ink_events.h"
@@ -78,7 +80,13 @@ public:
     // ---- Shared with the collector's thread: only under the capture mutex.
     // Finished strokes not yet converted, oldest first.
     std::deque<WindowPoints>& PendingStrokes() { return pendingStrokes_; }
+    // Points of the eraser stroke going on that were not yet erased along.
     WindowPoints& EraserTrail() { return eraserTrail_; }
+    // The trails to erase along now, oldest first, and the trails and points
+    // taken with them. A trail goes on from the last point erased along
+    // before in its stroke: erasing a stroke piece by piece, as its points
+    // arrive, erases the segments between the pieces too.
+    std::vector<WindowPoints> TakeEraserTrails();
     // Set when PendingStrokes holds a stroke; read without the mutex first.
     bool StrokeReady() const { return strokeReady_; }
     void ClearStrokeReady() { strokeReady_ = false; }
@@ -95,6 +103,8 @@ private:
     void OnNewPackets(win::IInkCursor* cursor, win::LONG packetCount, win::VARIANT* packetData);
     void OnStroke(win::IInkStrokeDisp* stroke);
     void RepaintForPooledInk(win::IInkStrokeDisp* stroke);
+    // The trail join, then the points not yet erased along.
+    WindowPoints TrailFromJoin() const;
     bool IsInverted(win::IInkCursor* cursor, bool& inverted) const;
 
     ASUns32 color_;
@@ -103,6 +113,8 @@ private:
     CMyInkEvents events_;
     std::deque<WindowPoints> pendingStrokes_;
     WindowPoints eraserTrail_;
+    std::vector<WindowPoints> endedTrails_;     // of eraser strokes that ended before they were erased along
+    std::optional<WindowPoint> trailJoin_;      // the last point erased along of the eraser stroke going on
     std::atomic<bool> strokeReady_{false};
     std::atomic<bool> eraseMode_{false};
     ASInt32 pageNumber_ = -1;

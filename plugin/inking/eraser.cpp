@@ -139,61 +139,44 @@ bool AnnotNearTrail(PDAnnot annot, const PageTrail& trail, double radius) {
     return RectsOverlap(rect, ReachOfTrail(trail, radius));
 }
 
-// Copies points first..last of an ink path as a new path at the end of
-// the ink list.
-void AppendInkPiece(CosObj inkList, CosObj stroke, ASInt32 first, ASInt32 last) {
+// Appends a piece of an ink path at the end of the ink list.
+void AppendInkPiece(CosObj inkList, const std::vector<CPoint2D>& piece) {
     CosDoc cos = CosObjGetDoc(inkList);
-    CosObj piece = CosNewArray(cos, true, 2 * (last - first + 1));
+    CosObj path = CosNewArray(cos, true, static_cast<ASInt32>(2 * piece.size()));
     ASInt32 at = 0;
-    for (ASInt32 i = first; i <= last; ++i) {
-        CosArrayPut(piece, at++, CosNewFixed(cos, false, CosFixedValue(CosArrayGet(stroke, 2 * i))));
-        CosArrayPut(piece, at++, CosNewFixed(cos, false, CosFixedValue(CosArrayGet(stroke, 2 * i + 1))));
+    for (const CPoint2D& p : piece) {
+        CosArrayPut(path, at++, CosNewFixed(cos, false, FloatToFixed(p.x)));
+        CosArrayPut(path, at++, CosNewFixed(cos, false, FloatToFixed(p.y)));
     }
-    CosArrayPut(inkList, CosArrayLength(inkList), piece);
+    CosArrayPut(inkList, CosArrayLength(inkList), path);
 }
 
-// Appends the pieces of a stroke of n points left between the hit segments;
-// false when no piece is left.
-bool AppendPiecesBetweenHits(CosObj inkList, CosObj stroke, ASInt32 n, const std::vector<ASUns32>& hits) {
-    bool appended = false;
-    ASInt32 a = 0;
-    for (ASUns32 hit : hits) {
-        const ASInt32 j = static_cast<ASInt32>(hit);
-        if (a < j) {
-            AppendInkPiece(inkList, stroke, a, j);
-            appended = true;
-        }
-        a = j + 1;
-    }
-    if (a < n - 1) {
-        AppendInkPiece(inkList, stroke, a, n - 1);
-        appended = true;
-    }
-    return appended;
-}
-
-void EraseFromInk(PDAnnot annot, const PageTrail& trail, double radius) {
-    if (!AnnotNearTrail(annot, trail, radius)) return;
+// Cuts the annotation's ink paths where the trail reaches them; the pieces
+// on either side of each cut go to the end of the ink list (they are not
+// tried again in this pass). True when no path is left, so that the
+// annotation goes: an Ink annotation without paths draws nothing and has no
+// box of its own.
+bool EraseFromInk(PDAnnot annot, const PageTrail& trail, double radius) {
+    if (!AnnotNearTrail(annot, trail, radius)) return false;
     CosObj dict = PDAnnotGetCosObj(annot);
     CosObj inkList = CosDictGet(dict, Atom("InkList"));
-    if (inkList == nullptr || CosObjGetType(inkList) != CosArray) return;
+    if (inkList == nullptr || CosObjGetType(inkList) != CosArray) return false;
+    bool changed = false;
     for (ASInt32 s = CosArrayLength(inkList) - 1; s >= 0; --s) {
         CosObj stroke = CosArrayGet(inkList, s);
         if (stroke == nullptr || CosObjGetType(stroke) != CosArray) continue;
         const ASInt32 values = CosArrayLength(stroke);
         if (values < 2) break;
-        const ASInt32 n = values / 2;
-        const std::vector<ASUns32> hits = TrailHits(FixedArrayPoints(stroke, values), trail.points, radius);
-        if (hits.empty()) continue;
+        const PolylineErasure erased = ErasePolyline(FixedArrayPoints(stroke, values), trail.points, radius);
+        if (!erased.reached) continue;
         PDAnnotNotifyWillChange(annot, Atom("InkList"));
-        if (static_cast<ASInt32>(hits.size()) + 1 < n && !AppendPiecesBetweenHits(inkList, stroke, n, hits)) {
-            PDAnnotNotifyDidChange(annot, Atom("InkList"), 0);
-            continue;
-        }
+        for (const std::vector<CPoint2D>& piece : erased.pieces) AppendInkPiece(inkList, piece);
         CosArrayRemoveNth(inkList, s);
         PDAnnotNotifyDidChange(annot, Atom("InkList"), 0);
-        DropAppearance(annot, dict);
+        changed = true;
     }
+    if (changed) DropAppearance(annot, dict);
+    return changed && CosArrayLength(inkList) == 0;
 }
 
 // True when every quadrilateral was crossed and the annotation should go.
@@ -282,8 +265,10 @@ void EraseAnnotations(CAcrobatPage& page, const PageTrail& trail, double radius)
         PDAnnot annot = page.GetAnnot(i);
         if (!PDAnnotIsValid(annot) || ProtectedFromErasing(annot)) continue;
         const ASAtom subtype = PDAnnotGetSubtype(annot);
-        if (subtype == ink) EraseFromInk(annot, trail, radius);
-        else if (subtype == highlight && EraseFromHighlight(annot, trail, radius)) page.RemoveAnnot(i);
+        const bool emptied = subtype == ink         ? EraseFromInk(annot, trail, radius)
+                             : subtype == highlight ? EraseFromHighlight(annot, trail, radius)
+                                                    : false;
+        if (emptied) page.RemoveAnnot(i);
     }
 }
 

@@ -16,9 +16,21 @@ namespace scribova {
 void EraseAlongTrail(AVPageView pageView, const WindowPoints& trail, ASInt32 eraserWidthPixels);
 
 // Indices j of the polyline's segments (point j to point j + 1) that the
-// trail passes within radius of, ascending, each once.
+// trail (its segments, or its one point) passes within radius of, ascending,
+// each once.
 std::vector<ASUns32> TrailHits(const std::vector<CPoint2D>& polyline, const std::vector<CPoint2D>& trail,
                                double radius);
+
+// What the eraser leaves of a polyline: it is cut where the trail comes
+// within radius of it, and the pieces outside that reach stay, in order,
+// each ending exactly where it was cut. A one-point polyline (a dot) within
+// reach goes whole.
+struct PolylineErasure {
+    bool reached = false;                           // false: the polyline stays as it is
+    std::vector<std::vector<CPoint2D>> pieces;      // when reached: what is left (maybe nothing)
+};
+PolylineErasure ErasePolyline(const std::vector<CPoint2D>& polyline, const std::vector<CPoint2D>& trail,
+                              double radius);
 
 // What the rectangle visitor works with, and what it reports: whether it
 // removed any path, also from containers it did not remove as a whole (the

@@ -99,18 +99,17 @@ void ConvertPendingStrokes(CInkCapture& capture) {
     }
 }
 
-// Applies the eraser trail the capture collected since the last call.
+// Erases along the eraser trails the capture collected since the last call.
 void ApplyEraserTrail(CInkCapture& capture) {
     CaptureLock lock;
-    if (!lock.acquired() || capture.EraserTrail().empty()) return;
-    WindowPoints trail;
-    trail.swap(capture.EraserTrail());
-    if (!capture.DocView()) return;
+    if (!lock.acquired()) return;
+    const std::vector<WindowPoints> trails = capture.TakeEraserTrails();
+    if (trails.empty() || !capture.DocView()) return;
     AVPageView pageView = AVDocGetPageView(capture.DocView());
     AVPageViewSuspendOffscreenDrawing(pageView);
     DURING
         FlushInkPool();
-        EraseAlongTrail(pageView, trail, PenOrZero(kEraserPen).width);
+        for (const WindowPoints& trail : trails) EraseAlongTrail(pageView, trail, PenOrZero(kEraserPen).width);
     HANDLER
     END_HANDLER
     AVPageViewResumeOffscreenDrawing(pageView);

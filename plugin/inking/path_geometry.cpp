@@ -60,6 +60,62 @@ CPoint2D PerpendicularOffset(CPoint2D a, CPoint2D b, CPoint2D base, double d) {
     return base + CPoint2D{b.y - a.y, -(b.x - a.x)} * (d / length);
 }
 
+namespace {
+
+// Narrows [from, to] to the t where low <= alpha + beta * t <= high; false
+// when nothing is left.
+bool ClipLinear(double alpha, double beta, double low, double high, SegmentStretch& range) {
+    if (beta == 0.0) return alpha >= low && alpha <= high;
+    double t0 = (low - alpha) / beta, t1 = (high - alpha) / beta;
+    if (t0 > t1) std::swap(t0, t1);
+    range.from = std::max(range.from, t0);
+    range.to = std::min(range.to, t1);
+    return range.from <= range.to;
+}
+
+// The t in [0, 1] where a + t * d lies within radius of centre.
+std::optional<SegmentStretch> InDisc(CPoint2D a, CPoint2D d, CPoint2D centre, double radius) {
+    const CPoint2D f = a - centre;
+    const double qa = Dot(d, d), qb = Dot(d, f), qc = Dot(f, f) - radius * radius;
+    if (qa == 0.0) return qc <= 0.0 ? std::optional<SegmentStretch>(SegmentStretch{0.0, 1.0}) : std::nullopt;
+    const double discriminant = qb * qb - qa * qc;
+    if (discriminant < 0.0) return std::nullopt;
+    const double root = std::sqrt(discriminant);
+    const SegmentStretch range{std::max(0.0, (-qb - root) / qa), std::min(1.0, (-qb + root) / qa)};
+    if (range.from > range.to) return std::nullopt;
+    return range;
+}
+
+// The t in [0, 1] where a + t * d lies in the band of half-width radius
+// along e0-e1, between the perpendiculars through its ends.
+std::optional<SegmentStretch> InBand(CPoint2D a, CPoint2D d, CPoint2D e0, CPoint2D e1, double radius) {
+    const double length = Length(e1 - e0);
+    if (length == 0.0) return std::nullopt;
+    const CPoint2D along = (e1 - e0) * (1.0 / length), across{-along.y, along.x};
+    const CPoint2D f = a - e0;
+    SegmentStretch range{0.0, 1.0};
+    if (!ClipLinear(Dot(f, along), Dot(d, along), 0.0, length, range)) return std::nullopt;
+    if (!ClipLinear(Dot(f, across), Dot(d, across), -radius, radius, range)) return std::nullopt;
+    return range;
+}
+
+}  // namespace
+
+std::optional<SegmentStretch> StretchWithinReach(CPoint2D a, CPoint2D b, CPoint2D e0, CPoint2D e1, double radius) {
+    // The capsule is the band and the discs at both ends; being convex, what
+    // the segment has inside it runs from the first of the three to the last.
+    const CPoint2D d = b - a;
+    std::optional<SegmentStretch> out;
+    for (const std::optional<SegmentStretch>& part :
+         {InDisc(a, d, e0, radius), InDisc(a, d, e1, radius), InBand(a, d, e0, e1, radius)}) {
+        if (!part) continue;
+        if (!out) out = part;
+        out->from = std::min(out->from, part->from);
+        out->to = std::max(out->to, part->to);
+    }
+    return out;
+}
+
 int PathSegmentPointCount(ASInt32 type) {
     switch (type) {
         case kPathMoveTo:

@@ -44,6 +44,18 @@ SegmentIntersection IntersectSegments(CPoint2D p1, CPoint2D p2, CPoint2D q1, CPo
 // itself when a-b or d is degenerate.
 CPoint2D PerpendicularOffset(CPoint2D a, CPoint2D b, CPoint2D base, double d);
 
+// A stretch of segment a-b: the points a + t(b - a) for t from `from` to `to`,
+// 0 <= from <= to <= 1.
+struct SegmentStretch {
+    double from = 0.0;
+    double to = 0.0;
+};
+// The stretch of segment a-b within radius of segment e0-e1 (of the point e0
+// when e1 == e0), however long either is; nothing when they stay further
+// apart. The points within reach of a segment form a convex capsule, so what
+// a straight segment has inside it is one stretch.
+std::optional<SegmentStretch> StretchWithinReach(CPoint2D a, CPoint2D b, CPoint2D e0, CPoint2D e1, double radius);
+
 // --- Path segments as the page content stores them ---------------------------
 
 enum PathSegmentType : ASInt32 {

@@ -104,19 +104,6 @@ ASInt32 RecognizedFontSize(ASFixed height, bool fixedSize, ASInt32 fontSize) {
     return e + e / 4;
 }
 
-std::string FieldNameFromBytes(const std::string& bytes) {
-    const bool bigEndian = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF;
-    const bool littleEndian = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE;
-    if (!bigEndian && !littleEndian) return bytes.substr(0, bytes.find('\0'));
-    std::u16string units;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const auto hi = uint8_t(bytes[bigEndian ? i : i + 1]), lo = uint8_t(bytes[bigEndian ? i + 1 : i]);
-        units.push_back(char16_t((hi << 8) | lo));
-    }
-    // Names are looked up as the host keeps them: UTF-8.
-    return win::FromUtf16(units, win::CP_UTF8);
-}
-
 std::string EscapeScriptString(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -38,10 +38,6 @@ std::string ApplyTextCase(const std::string& text, ASInt32 textCase);
 // least 4), or e + e / 4 with e the height in whole points plus one (at least 4).
 ASInt32 RecognizedFontSize(ASFixed height, bool fixedSize, ASInt32 fontSize);
 
-// A field's name from the bytes of its "T" string: UTF-16 with a byte-order
-// mark is decoded (to UTF-8, as the host keeps names), otherwise the bytes
-// up to the first zero byte.
-std::string FieldNameFromBytes(const std::string& bytes);
 // text as the inside of a double-quoted script string literal: backslash,
 // quote, line breaks, U+2028, U+2029 and control characters escaped.
 std::string EscapeScriptString(const std::string& text);

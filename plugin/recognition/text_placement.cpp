@@ -96,6 +96,22 @@ std::string StringBytes(CosObj obj) {
     return bytes ? std::string(bytes, size_t(std::max(0, length))) : std::string();
 }
 
+// A field's partial name as the host looks names up (UTF-8), decoded by the
+// host from its "T" string, whatever encoding the file used for it
+// (PDFDocEncoding, or UTF-16 with a byte-order mark); up to a zero character.
+std::string FieldName(CosObj title) {
+    const std::string bytes = StringBytes(title);
+    ASText text = ASTextFromPDText(bytes.data(), static_cast<ASInt32>(bytes.size()));
+    std::u16string units;
+    DURING
+        for (const ASUns16* p = ASTextGetUnicode(text); p != nullptr && *p != 0; ++p) units += static_cast<char16_t>(*p);
+    HANDLER
+        units.clear();
+    END_HANDLER
+    ASTextDestroy(text);
+    return win::FromUtf16(units, win::CP_UTF8);
+}
+
 struct FormFieldInfo {
     bool terminal = false;
     bool valid = false;
@@ -261,7 +277,7 @@ bool FillFormFieldFromInk(CAcrobatDoc& doc, const ASFixedRect& rect, PDAnnot ann
     if (type == nullptr || CosObjGetType(type) != CosName || CosNameValue(type) != Atom("Tx")) return false;
     CosObj title = Inherited(dict, "T");
     if (title == nullptr || CosObjGetType(title) != CosString) return false;
-    const std::string name = FieldNameFromBytes(StringBytes(title));
+    const std::string name = FieldName(title);
     // A widget that is a kid of its field carries no "T" itself; the field's
     // name is then the full name through its parents.
     std::string fullName = name;
@@ -271,7 +287,7 @@ bool FillFormFieldFromInk(CAcrobatDoc& doc, const ASFixedRect& rect, PDAnnot ann
         CosObj t = CosDictGet(parent, Atom("T"));
         if (t != nullptr && CosObjGetType(t) == CosString && CosObjGetType(title) == CosString &&
             !CosObjEqual(t, title))
-            fullName = FieldNameFromBytes(StringBytes(t)) + "." + fullName;
+            fullName = FieldName(t) + "." + fullName;
         parent = CosDictGet(parent, Atom("Parent"));
     }
     ASInt32 count = 0;

@@ -43,3 +43,27 @@ TEST(HostText, BadArgumentsRaise) {
     ASTextDestroy(t);
     EXPECT_EQ(code([&] { ASTextGetUnicode(t); }), genErrBadParm);             // destroyed
 }
+
+// PDF text strings (a field's name, an annotation's title) decoded by what
+// their bytes say they are.
+TEST(HostText, PdfTextStringsInEveryEncoding) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::u16string expected;
+    } cases[] = {
+        {"plain", "total", u"total"},
+        {"PDFDocEncoding", "Pr\xE9nom", u"Pr\u00e9nom"},
+        {"PDFDocEncoding past Latin-1", "\x80\x93\xA0", u"\u2022\ufb01\u20ac"},
+        {"utf16 big endian", std::string("\xFE\xFF\x00G\x00r\x00\xF6\x00\xDF\x00" "e", 12), u"Gr\u00f6\u00dfe"},
+        {"utf16 little endian", std::string("\xFF\xFEG\x00o\x00", 6), u"Go"},
+        {"utf8 with its mark", "\xEF\xBB\xBF" "caf\xC3\xA9", u"caf\u00e9"},
+        {"mark alone", std::string("\xFE\xFF", 2), u""},
+        {"empty", "", u""},
+    };
+    for (const auto& c : cases) {
+        ASText t = ASTextFromPDText(c.bytes.data(), static_cast<ASInt32>(c.bytes.size()));
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(ASTextGetUnicode(t))), c.expected) << c.name;
+        ASTextDestroy(t);
+    }
+}

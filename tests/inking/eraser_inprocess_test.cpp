@@ -3,6 +3,8 @@
 // pixels, saved and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "conversion_support.h"
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
@@ -77,16 +79,19 @@ protected:
 
 TEST_F(Eraser, ErasingTheMiddleOfAStrokeLeavesTwoStrokes) {
     Draw(kRedPen, HorizontalLine(500, 100, 300, 20));
-    Erase({{200, 520}, {200, 480}});
+    Erase({{200, 520}, {200, 480}});   // r = 10: cuts from 190 to 210
     const std::vector<SavedAnnot> added = SaveAndReadAdded();
     ASSERT_EQ(added.size(), 1u);
     const SavedAnnot& ink = added[0];
     ASSERT_EQ(ink.inkList.size(), 2u);
-    ASSERT_EQ(ink.inkList[0].size(), 5u);
+    // Each piece keeps its points and ends where the cut is.
+    ASSERT_EQ(ink.inkList[0].size(), 6u);
     EXPECT_NEAR(ink.inkList[0].front().x, 100, 1.0);
-    EXPECT_NEAR(ink.inkList[0].back().x, 180, 1.0);
-    ASSERT_EQ(ink.inkList[1].size(), 5u);
-    EXPECT_NEAR(ink.inkList[1].front().x, 220, 1.0);
+    EXPECT_NEAR(ink.inkList[0][4].x, 180, 1.0);
+    EXPECT_NEAR(ink.inkList[0].back().x, 190, 1.0);
+    ASSERT_EQ(ink.inkList[1].size(), 6u);
+    EXPECT_NEAR(ink.inkList[1].front().x, 210, 1.0);
+    EXPECT_NEAR(ink.inkList[1][1].x, 220, 1.0);
     EXPECT_NEAR(ink.inkList[1].back().x, 300, 1.0);
     EXPECT_TRUE(ink.hasAppearance);   // drawn anew by the host
     const auto ppm = probe.scratch() / "page.ppm";
@@ -94,24 +99,24 @@ TEST_F(Eraser, ErasingTheMiddleOfAStrokeLeavesTwoStrokes) {
     ASSERT_TRUE(RenderPage(saved, 1, ppm));
     ASSERT_TRUE(RenderPage(FixturePath(kFixture), 1, before));
     const double height = PageHeight(probe, saved, 1);
-    // The gap shows the page as it was: the line crosses a line of text,
-    // with a glyph a few pixels from its middle.
-    for (double x = 188; x <= 212; x += 2) {
+    // The gap (less the pen's round caps) shows the page as it was: the line
+    // crosses a line of text, with a glyph a few pixels from its middle.
+    for (double x = 194; x <= 206; x += 2) {
         const Rgb now = PixelAt(ppm, x, 500, height), was = PixelAt(before, x, 500, height);
         EXPECT_NEAR(now.r, was.r, 8) << "x " << x;
         EXPECT_NEAR(now.g, was.g, 8) << "x " << x;
     }
-    EXPECT_LT(PixelAt(ppm, 140, 500, height).g, 120);   // the pieces are still red
+    for (double x : {140.0, 186.0, 214.0, 260.0}) EXPECT_LT(PixelAt(ppm, x, 500, height).g, 120) << "x " << x;
 }
 
-TEST_F(Eraser, ATapErasesTheSegmentsWithinReach) {
+TEST_F(Eraser, ATapErasesWhatIsWithinReach) {
     Draw(kRedPen, HorizontalLine(500, 100, 300, 20));
-    Erase({{150, 505}});   // r = 10: reaches the segment 140-160 only
+    Erase({{150, 505}});   // r = 10, 5 above the line: cuts 150 -/+ sqrt(75)
     const std::vector<SavedAnnot> added = SaveAndReadAdded();
     ASSERT_EQ(added.size(), 1u);
     ASSERT_EQ(added[0].inkList.size(), 2u);
-    EXPECT_NEAR(added[0].inkList[0].back().x, 140, 1.0);
-    EXPECT_NEAR(added[0].inkList[1].front().x, 160, 1.0);
+    EXPECT_NEAR(added[0].inkList[0].back().x, 150 - std::sqrt(75.0), 1.0);
+    EXPECT_NEAR(added[0].inkList[1].front().x, 150 + std::sqrt(75.0), 1.0);
 }
 
 TEST_F(Eraser, RadiusFollowsTheZoomWithAFloorOfOne) {
@@ -120,18 +125,18 @@ TEST_F(Eraser, RadiusFollowsTheZoomWithAFloorOfOne) {
     view.Show(1, 4.0 / 3.0);
     Draw(kRedPen, HorizontalLine(500, 100, 200, 50));
     Draw(kRedPen, HorizontalLine(400, 100, 200, 50));
-    Erase({{110, 507}, {190, 507}});   // 7 units from the first stroke
-    Erase({{110, 409}, {190, 409}});   // 9 units from the second
+    Erase({{95, 507}, {205, 507}});   // 7 units from the first stroke
+    Erase({{95, 409}, {205, 409}});   // 9 units from the second
     // A 1-pixel eraser at zoom 1 (half a unit) still reaches 1 unit.
     view.Show(1, 1.0);
     Draw(kRedPen, HorizontalLine(300, 100, 200, 50));
-    Erase({{110, 301}, {190, 301}}, 1);
+    Erase({{95, 301}, {205, 301}}, 1);
+    // The strokes erased whole take their annotations with them.
     const std::vector<SavedAnnot> added = SaveAndReadAdded();
-    ASSERT_EQ(added.size(), 3u);
-    EXPECT_TRUE(added[0].inkList.empty());        // erased entirely, the annotation stays
-    ASSERT_EQ(added[1].inkList.size(), 1u);       // out of reach
-    EXPECT_EQ(added[1].inkList[0].size(), 3u);
-    EXPECT_TRUE(added[2].inkList.empty());
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(added[0].inkList.size(), 1u);       // out of reach
+    EXPECT_EQ(added[0].inkList[0].size(), 3u);
+    EXPECT_NEAR(added[0].inkList[0][0].y, 400, 0.5);
 }
 
 TEST_F(Eraser, HighlightLosesOnlyTheCrossedQuad) {

@@ -201,4 +201,77 @@ TEST(EraserHits, TapCrossingAndNearMisses) {
               (std::vector<ASUns32>{0, 1, 2}));
     EXPECT_TRUE(TrailHits(polyline, {}, 5.0).empty());
     EXPECT_TRUE(TrailHits({{1, 1}}, {{1, 1}}, 5.0).empty());
+    // A trail that stops within r of a segment's middle, its points far from
+    // the segment's ends and without crossing it.
+    EXPECT_EQ(TrailHits({{0, 0}, {100, 0}}, {{50, 30}, {50, 3}}, 5.0), (std::vector<ASUns32>{0}));
+    EXPECT_TRUE(TrailHits({{0, 0}, {100, 0}}, {{50, 30}, {50, 6}}, 5.0).empty());
+}
+
+TEST(EraserReach, StretchOfASegmentWithinReachOfAnother) {
+    const struct {
+        const char* name;
+        CPoint2D a, b, e0, e1;
+        double radius;
+        bool reached;
+        double from, to;
+    } cases[] = {
+        {"crossing", {0, 0}, {100, 0}, {50, -20}, {50, 20}, 5, true, 0.45, 0.55},
+        {"crossing at a slant", {0, 0}, {100, 0}, {40, -10}, {60, 10}, 5, true, 0.5 - 0.05 * std::sqrt(2.0), 0.5 + 0.05 * std::sqrt(2.0)},
+        {"ending short of it", {0, 0}, {100, 0}, {50, 30}, {50, 3}, 5, true, 0.46, 0.54},
+        {"a point within reach", {0, 0}, {100, 0}, {20, 3}, {20, 3}, 5, true, 0.16, 0.24},
+        {"alongside", {0, 0}, {100, 0}, {-10, 4}, {30, 4}, 5, true, 0.0, 0.33},
+        {"beyond the end", {0, 0}, {100, 0}, {103, -20}, {103, 20}, 5, true, 0.98, 1.0},
+        {"out of reach", {0, 0}, {100, 0}, {-10, 6}, {110, 6}, 5, false, 0, 0},
+        {"past the end", {0, 0}, {100, 0}, {106, -20}, {106, 20}, 5, false, 0, 0},
+        {"a dot within reach", {10, 10}, {10, 10}, {0, 13}, {20, 13}, 5, true, 0.0, 1.0},
+        {"a dot out of reach", {10, 10}, {10, 10}, {0, 16}, {20, 16}, 5, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<SegmentStretch> s = StretchWithinReach(c.a, c.b, c.e0, c.e1, c.radius);
+        ASSERT_EQ(s.has_value(), c.reached);
+        if (!s) continue;
+        EXPECT_NEAR(s->from, c.from, 1e-9);
+        EXPECT_NEAR(s->to, c.to, 1e-9);
+    }
+}
+
+TEST(EraserReach, PiecesEndWhereTheTrailCutsHoweverSparseThePoints) {
+    using Pieces = std::vector<std::vector<CPoint2D>>;
+    const struct {
+        const char* name;
+        std::vector<CPoint2D> polyline, trail;
+        bool reached;
+        Pieces pieces;
+    } cases[] = {
+        {"one cut through a long segment", {{0, 0}, {100, 0}, {200, 0}}, {{50, -20}, {50, 20}}, true,
+         {{{0, 0}, {45, 0}}, {{55, 0}, {100, 0}, {200, 0}}}},
+        {"a two-point swipe across a dense line", {{0, 0}, {2, 0}, {4, 0}, {6, 0}, {8, 0}, {10, 0}, {12, 0}},
+         {{6, -50}, {6, 50}}, true, {{{0, 0}, {1, 0}}, {{11, 0}, {12, 0}}}},
+        {"a trail that stops short, near the middle", {{0, 0}, {100, 0}}, {{50, 30}, {50, 3}}, true,
+         {{{0, 0}, {46, 0}}, {{54, 0}, {100, 0}}}},
+        {"the start within reach", {{0, 0}, {100, 0}}, {{0, 0}}, true, {{{5, 0}, {100, 0}}}},
+        {"a cut on a point of the stroke", {{0, 0}, {50, 0}, {100, 0}}, {{50, 10}, {50, -10}}, true,
+         {{{0, 0}, {45, 0}}, {{55, 0}, {100, 0}}}},
+        {"two cuts in one segment", {{0, 0}, {100, 0}}, {{20, 10}, {20, -10}, {80, -10}, {80, 10}}, true,
+         {{{0, 0}, {15, 0}}, {{25, 0}, {75, 0}}, {{85, 0}, {100, 0}}}},
+        {"all of it", {{0, 0}, {10, 0}, {20, 0}}, {{-10, 1}, {30, 1}}, true, {}},
+        {"a dot within reach", {{10, 10}}, {{12, 10}}, true, {}},
+        {"a dot out of reach", {{10, 10}}, {{30, 10}}, false, {}},
+        {"nothing within reach", {{0, 0}, {100, 0}}, {{0, 20}, {100, 20}}, false, {}},
+        {"no trail", {{0, 0}, {100, 0}}, {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PolylineErasure erased = ErasePolyline(c.polyline, c.trail, 5.0);
+        EXPECT_EQ(erased.reached, c.reached);
+        ASSERT_EQ(erased.pieces.size(), c.pieces.size());
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            ASSERT_EQ(erased.pieces[i].size(), c.pieces[i].size()) << "piece " << i;
+            for (size_t k = 0; k < c.pieces[i].size(); ++k) {
+                EXPECT_NEAR(erased.pieces[i][k].x, c.pieces[i][k].x, 1e-9) << "piece " << i << " point " << k;
+                EXPECT_NEAR(erased.pieces[i][k].y, c.pieces[i][k].y, 1e-9) << "piece " << i << " point " << k;
+            }
+        }
+    }
 }

@@ -76,6 +76,14 @@ std::vector<Damage> DamagedPosters() {
     };
 }
 
+// Ink annotations on each page of a file (of pages pages), as qpdf reads it.
+std::vector<int> InkAnnotsOnPages(const fs::path& pdf, int pages = 3) {
+    std::vector<int> counts(static_cast<size_t>(pages), 0);
+    for (const QpdfInk& ink : InkReadByQpdf(pdf))
+        if (ink.page >= 1 && ink.page <= pages) ++counts[static_cast<size_t>(ink.page - 1)];
+    return counts;
+}
+
 }  // namespace
 
 TEST(DamagedFiles, InkDrawnOnARepairedFileIsSavedInAFileThatOpens) {
@@ -99,6 +107,52 @@ TEST(DamagedFiles, InkDrawnOnARepairedFileIsSavedInAFileThatOpens) {
         const HostRun annots = Host(dir, {"annots", (dir / "copy.pdf").string()});
         EXPECT_EQ(std::count(annots.out.begin(), annots.out.end(), '\n'), 2) << annots.out;
     }
+}
+
+// poster2.pdf with its last object (the document information, just before
+// the cross-reference table) cut off before its "endobj", as an interrupted
+// write leaves a file. Every other reader opens these with three pages.
+TEST(DamagedFiles, AFileWithItsLastObjectCutOffOpensRepairedAndSavesWhole) {
+    const std::string good = ReadFile(FixturePath("poster2.pdf"));
+    const size_t table = good.rfind("xref\n0 ");
+    const size_t last = good.rfind("2 0 obj", table);
+    const size_t end = good.rfind("endobj", table);
+    ASSERT_TRUE(last != std::string::npos && end != std::string::npos && last < end);
+    const long dropped = static_cast<long>(end + 6 - (last + 19));
+    const Damage cases[] = {
+        {"its dictionary cut off, the table after it", good.substr(0, last + 19) + "\n" + good.substr(end + 6)},
+        {"its dictionary cut off, the table where it said", MovedStartXref(good.substr(0, last + 19) + "\n" + good.substr(end + 6), -dropped + 1)},
+        {"only its endobj gone", MovedStartXref(good.substr(0, end) + good.substr(end + 6), -6)},
+        {"only its endobj gone, startxref as it was", good.substr(0, end) + good.substr(end + 6)},
+        {"the file ends inside it", good.substr(0, end)},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        ScratchDir dir;
+        const fs::path pdf = dir / "cut.pdf";
+        WriteFile(pdf, d.bytes);
+        const std::string script = InkAndSaveScript(pdf) + "view page=3\nstroke 100,300 300,300\nsave\n";
+        const HostRun run = Host(dir, {"run", "-"}, script);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        // The user is told, in the host's own words.
+        EXPECT_NE(run.out.find("alert: " + pdf.string() + " was damaged and has been repaired"), std::string::npos)
+            << run.out;
+        // Saved whole: a sound file (no warnings either) with every page and both strokes.
+        EXPECT_TRUE(QpdfCheckPasses(pdf));
+        EXPECT_EQ(InkAnnotsOnPages(pdf), (std::vector<int>{1, 0, 1}));
+        for (int page : {1, 3}) EXPECT_GT(RenderWithPdftoppm(pdf, page, 72, dir.path()).Count(IsRed), 100) << page;
+    }
+
+    // Cut inside a string that swallows the rest, it is beyond repair: refused, and never written.
+    ScratchDir dir;
+    const fs::path pdf = dir / "lost.pdf";
+    const std::string lost = good.substr(0, last + 30) + "\n" + good.substr(end + 6);
+    ASSERT_NE(lost.substr(last, 30).find('('), std::string::npos);
+    WriteFile(pdf, lost);
+    const HostRun run = Host(dir, {"run", "-"}, InkAndSaveScript(pdf));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find(pdf.string() + ": The file is damaged and could not be repaired"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(pdf), lost);
 }
 
 TEST(DamagedFiles, PageTreesThatLieOrLoopOpenWithThePagesTheyHold) {

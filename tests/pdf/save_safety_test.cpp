@@ -81,6 +81,7 @@ TEST(SaveSafety, AFailedSaveLeavesTheOriginalAndNamesThePath) {
     OpenToAll(dir / "data");
     fs::create_directory(dir / "locked");
     fs::copy_file(FixturePath("poster2.pdf"), dir / "locked" / "poster.pdf");
+    OpenToAll(dir / "locked" / "poster.pdf");   // only the folder stands in the way
     fs::copy_file(FixturePath("coollist.pdf"), dir / "big.pdf");
     OpenToAll(dir / "big.pdf");
     fs::create_directory(dir / "folder.pdf");
@@ -246,6 +247,113 @@ TEST(SaveSafety, AKilledSaveNeverChangesTheTarget) {
     EXPECT_TRUE(Leftovers(dir.path()).empty());
 }
 
+// A read-only document (mode 0444, in a folder the user may write, where a
+// rename could replace it) is refused by every way of saving in place, with
+// the host's own words; Save As to another file still works.
+TEST(SaveSafety, AReadOnlyFileIsRefusedInEverySavePathAndSaveAsStillWorks) {
+    ScratchDir dir;
+    WriteFile(dir / "terms.txt", "poster\n");
+    const fs::path file = dir / "poster.pdf";
+    const std::string original = ReadFile(FixturePath("poster2.pdf"));
+    const auto saveAs = [&](const char* name) { return (dir / name).string(); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string script;   // for "run -"
+        std::string copy;     // the Save As variant's output, "" for none
+    } cases[] = {
+        {"script save", {"run", "-"}, InkAndSaveScript(file), ""},
+        {"saving when the script ends", {"run", "-"},
+         "open " + file.string() + "\npress TOVR:VellumixRedInk\nstroke 100,300 300,300\nanswer yes\n", ""},
+        {"ink2text in place", {"ink2text", file.string()}, "", ""},
+        {"flatten onto itself", {"flatten", file.string(), "-o", file.string()}, "", ""},
+        {"highlight in place", {"highlight", file.string(), "--terms", (dir / "terms.txt").string()}, "", ""},
+        {"script save as", {"run", "-"}, InkAndSaveScript(file, saveAs("script-copy.pdf")), saveAs("script-copy.pdf")},
+        {"ink2text -o", {"ink2text", file.string(), "-o", saveAs("ink2text-copy.pdf")}, "", saveAs("ink2text-copy.pdf")},
+        {"flatten -o", {"flatten", file.string(), "-o", saveAs("flat-copy.pdf")}, "", saveAs("flat-copy.pdf")},
+        {"highlight -o",
+         {"highlight", file.string(), "--terms", (dir / "terms.txt").string(), "-o", saveAs("highlight-copy.pdf")}, "",
+         saveAs("highlight-copy.pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, original);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                        fs::perm_options::replace);
+        std::vector<std::string> args = {"--data-dir", (dir / "data").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const HostRun run = RunHost(args, c.script);
+        EXPECT_EQ(ReadFile(file), original) << "the read-only file was written";
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        if (c.copy.empty()) {
+            EXPECT_NE(run.exitCode, 0) << run.out;
+            EXPECT_NE(run.err.find(file.string() + " is read-only"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("Save As"), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_TRUE(QpdfCheckPasses(c.copy));
+            EXPECT_EQ(PageCount(c.copy), 3);
+        }
+        EXPECT_TRUE(Leftovers(dir.path()).empty());
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    }
+    EXPECT_EQ(InkAnnots(dir / "script-copy.pdf"), 1);
+
+    // A file of another user that this one may read but not write, as that user sees it.
+    if (!AsUser().empty()) {
+        fs::create_directory(dir / "shared");
+        OpenToAll(dir.path());
+        OpenToAll(dir / "shared");
+        WriteFile(dir / "shared" / "theirs.pdf", original);
+        fs::permissions(dir / "shared" / "theirs.pdf", fs::perms::owner_read | fs::perms::owner_write |
+                                                           fs::perms::group_read | fs::perms::others_read,
+                        fs::perm_options::replace);
+        fs::create_directories(dir / "data");
+        OpenToAll(dir / "data");
+        const HostRun run = RunScript(dir, InkAndSaveScript(dir / "shared" / "theirs.pdf"), AsUser());
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(run.err.find((dir / "shared" / "theirs.pdf").string() + " is read-only"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(dir / "shared" / "theirs.pdf"), original);
+    }
+}
+
+// Another program (here a second window of the host, through a link) saved
+// the document's file since this window opened it: saving in place would
+// lose that program's work, so it is refused and names the file; Save As
+// keeps this window's work.
+TEST(SaveSafety, AFileChangedOnDiskSinceItWasOpenedIsNotOverwritten) {
+    ScratchDir dir;
+    const fs::path file = dir / "poster.pdf";
+    fs::copy_file(FixturePath("poster2.pdf"), file);
+    fs::create_symlink("poster.pdf", dir / "link.pdf");
+    const std::string script = "open " + file.string() + "\nopen " + (dir / "link.pdf").string() +
+                               "\npress TOVR:VellumixRedInk\nstroke 100,300 300,300\nsave\nclose\n"
+                               "press TOVR:VellumixBlueInk\nstroke 100,500 300,500\nsave\n";
+    const HostRun run = RunScript(dir, script);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find(file.string() + " was changed on disk since it was opened or last saved here"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Save As"), std::string::npos) << run.err;
+    // The file holds what the other window saved: its red stroke, and only that.
+    ASSERT_TRUE(QpdfCheckPasses(file));
+    EXPECT_EQ(InkAnnots(file), 1);
+    const PageImage page = RenderWithPdftoppm(file, 1, 72, dir.path());
+    EXPECT_GT(page.Count(IsRed), 100);
+    EXPECT_TRUE(Leftovers(dir.path()).empty());
+
+    // Save As still writes this window's work; saving in place again after a
+    // save here is not a change by anyone else.
+    const std::string again = "open " + file.string() + "\nopen " + (dir / "link.pdf").string() +
+                              "\npress TOVR:VellumixRedInk\nstroke 100,300 300,300\nsave\nclose\n"
+                              "press TOVR:VellumixBlueInk\nstroke 100,500 300,500\nsave " +
+                              (dir / "mine.pdf").string() + "\nclose\nanswer no\nopen " + file.string() +
+                              "\npress TOVR:VellumixBlueInk\nstroke 100,600 300,600\nsave\nstroke 100,650 300,650\nsave\n";
+    const HostRun saved = RunScript(dir, again);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(InkAnnots(dir / "mine.pdf"), 2);   // the first run's red and this window's blue
+    EXPECT_EQ(InkAnnots(file), 4);               // the first run's red, this run's red, and the last two
+}
+
 TEST(SaveSafety, ASettingsFileThatCannotBeWrittenStaysAndIsReported) {
     ScratchDir dir;
     const fs::path data = dir / "data";
@@ -275,6 +383,7 @@ TEST(SaveSafety, ASettingsFileThatCannotBeWrittenStaysAndIsReported) {
         SCOPED_TRACE(c.name);
         if (std::string(c.name) == "disk full") fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
         const HostRun run = RunScript(dir, "quit\n", c.launcher);
+        EXPECT_NE(run.exitCode, 0) << "a run that could not keep its settings did not succeed";
         EXPECT_NE(run.err.find("cannot save " + settings.string()), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(ReadFile(settings), before);

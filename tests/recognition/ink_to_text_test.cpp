@@ -12,9 +12,11 @@
 
 #include "hostapp/text/edit_distance.h"
 #include "page_image.h"
+#include "pdf_bytes.h"
 #include "recognition_support.h"
 
 using namespace scribova::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,6 +32,18 @@ std::vector<std::vector<std::string>> OnPage(const std::vector<std::vector<std::
     for (const auto& r : records)
         if (r.size() > 1 && r[1] == std::to_string(page)) out.push_back(r);
     return out;
+}
+
+// Whether the content streams of a page (from 1) draw any text, as qpdf
+// writes them out.
+bool PageContentHasText(const std::filesystem::path& file, int page) {
+    const std::string qdf = Capture({"qpdf", "--qdf", "--object-streams=disable", file.string(), "-"});
+    const std::string label = "%% Contents for page " + std::to_string(page) + "\n";
+    for (size_t at = qdf.find(label); at != std::string::npos; at = qdf.find(label, at + 1)) {
+        const size_t end = qdf.find("endstream", at);
+        if (qdf.substr(at, end - at).find("BT") != std::string::npos) return true;
+    }
+    return false;
 }
 
 std::vector<double> NumbersIn(const std::string& text) {
@@ -89,6 +103,7 @@ TEST(InkToText, KeepsTheInkWhenAskedTo) {
     ASSERT_EQ(RunScript(dir, s.Build(saved)).exitCode, 0);
     EXPECT_FALSE(Readback(saved, "annot").empty());
     EXPECT_EQ(PopplerText(saved, 1), "Hello");   // the initial case is title case
+    EXPECT_TRUE(PageContentHasText(saved, 1));    // in the page itself
 }
 
 // ---- Output modes ---------------------------------------------------------------------
@@ -117,7 +132,9 @@ TEST_P(OutputModes, EachModeMakesItsOwnKindOfText) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(QpdfCheckPasses(saved));
     const auto annots = Readback(saved, "annot");
-    EXPECT_TRUE(OnPage(Readback(saved, "span"), 1).empty() || c.mode != 4);
+    // None of these modes writes into the page itself (readers show the
+    // annotations' text with the page's, so the content is looked at).
+    EXPECT_FALSE(PageContentHasText(saved, 1)) << run.out;
     if (std::string(c.subtype).empty()) {
         // "Do Not Convert": the ink is untouched and nothing is made.
         ASSERT_FALSE(annots.empty());
@@ -435,6 +452,51 @@ TEST(InkToTextForms, MaxLenReadOnlyAndUtf16Names) {
     }
 }
 
+// Fields are found by their names as text, whatever encoding the file keeps
+// them in: plain ASCII, PDFDocEncoding (an accented letter is one byte), and
+// UTF-16 with its byte-order mark, each the whole name or a parent's part.
+TEST(InkToTextForms, FieldsAreFoundByTheirDecodedNames) {
+    const std::string widget = "/Type/Annot/Subtype/Widget/FT/Tx/F 4/P 3 0 R/DA(/Helv 12 Tf 0 g)";
+    const std::string pdf = MakePdf({
+        "<</Type/Catalog/Pages 2 0 R/AcroForm 5 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Annots[6 0 R 7 0 R 8 0 R 11 0 R]>>",
+        StreamObject(""),
+        "<</Fields[6 0 R 7 0 R 8 0 R 10 0 R]/DA(/Helv 12 Tf 0 g)/DR<</Font<</Helv 9 0 R>>>>>>",
+        "<<" + widget + "/T(Name)/Rect[150 650 450 680]>>",
+        "<<" + widget + "/T(Pr\351nom)/Rect[150 550 450 580]>>",
+        "<<" + widget + "/T<FEFF0047007200F600DF0065>/Rect[150 450 450 480]>>",
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+        "<</FT/Tx/T(Soci\351t\351)/Kids[11 0 R]>>",
+        "<</Type/Annot/Subtype/Widget/F 4/P 3 0 R/DA(/Helv 12 Tf 0 g)/Parent 10 0 R/T(ville)/Rect[150 350 450 380]>>",
+    });
+    const struct {
+        const char* name;
+        double y;                 // baseline of the writing, inside the field
+        const char* field;        // the field's full name, as PyMuPDF decodes it
+    } cases[] = {
+        {"ascii", 658, "Name"},
+        {"PDFDocEncoding", 558, "Pr\xC3\xA9nom"},
+        {"UTF-16", 458, "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"PDFDocEncoding parent", 358, "ville"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteFile(dir / "form.pdf", pdf);
+        const auto saved = dir / "out.pdf";
+        InkScript s;
+        s.fixture = (dir / "form.pdf").string();
+        s.setup = {"setting TextCase 0"};
+        s.lines = {{"Hello", 170, c.y, 20}};
+        const HostRun run = RunScript(dir, s.Build(saved));
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_TRUE(QpdfCheckPasses(saved));
+        EXPECT_TRUE(Readback(saved, "annot").empty()) << "the text went to an annotation instead\n" << run.out;
+        EXPECT_EQ(FieldValue(saved, c.field), "Hello");
+    }
+}
+
 // ---- Batch command ------------------------------------------------------------------------
 
 TEST(Ink2TextCommand, ConvertsInkInAFileAndSkipsInkOfOtherPrograms) {
@@ -468,6 +530,40 @@ TEST(Ink2TextCommand, ConvertsInkInAFileAndSkipsInkOfOtherPrograms) {
                    (dir / "other.pdf").string()});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("0 text(s) placed"), std::string::npos) << run.out;
+}
+
+// An encrypted file opens with --password, as with every other file
+// command; the command says which file it wrote, in place or with -o.
+TEST(Ink2TextCommand, OpensEncryptedFilesAndSaysWhichFileItWrote) {
+    ScratchDir dir;
+    const auto locked = dir / "locked.pdf";
+    fs::copy_file(FixturePath("a-text-pass-peanuts.pdf"), locked);
+    const std::string script = "open " + locked.string() + " password=peanuts\npress TOVR:VellumixBlackInk\n"
+                               "write \"hello\" at 100,400 size 24 hand print\nsave\n";
+    ASSERT_EQ(RunScript(dir, script).exitCode, 0);
+    const std::string inked = ReadFile(locked);
+
+    HostRun run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", locked.string()});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("password"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(locked), inked);
+
+    const auto copy = dir / "copy.pdf";
+    run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", locked.string(), "--password", "peanuts", "-o",
+                   copy.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("1 text(s) placed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ink2text: saved " + copy.string() + "\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(QpdfCheckPasses(copy, "peanuts"));
+
+    run = RunHost({"--data-dir", (dir / "data").string(), "ink2text", locked.string(), "--password", "peanuts"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("ink2text: saved " + locked.string() + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(ReadFile(locked), inked);
+    EXPECT_TRUE(QpdfCheckPasses(locked, "peanuts"));
+    // Still encrypted with the same password, and still its two pages.
+    EXPECT_NE(RunCommand({"qpdf", "--show-npages", locked.string()}).exitCode, 0);
+    EXPECT_EQ(Capture({"qpdf", "--password=peanuts", "--show-npages", locked.string()}), "2\n");
 }
 
 TEST(Ink2TextCommand, RejectsBadArguments) {

@@ -20,15 +20,18 @@ inline HostRun RunScript(const ScratchDir& dir, const std::string& script) {
     return RunHost({"--data-dir", (dir / "data").string(), "run", "-"}, script);
 }
 
-inline std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
+// What a checking program printed; a program that fails (or cannot be
+// started) fails the test, with what it said, rather than answer nothing.
+inline std::string Capture(const std::vector<std::string>& argv) {
+    HostRun run;
+    try {
+        run = RunCommand(argv);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        return {};
     }
-    return out;
+    if (run.exitCode != 0) ADD_FAILURE() << argv[0] << " failed (exit " << run.exitCode << "):\n" << run.err;
+    return run.out;
 }
 
 inline std::vector<std::string> Split(const std::string& line, char sep) {
@@ -42,7 +45,7 @@ inline std::vector<std::string> Split(const std::string& line, char sep) {
 inline std::vector<std::vector<std::string>> Readback(const std::filesystem::path& file, const std::string& kind) {
     const std::string script = std::string(SCRIBOVA_SOURCE_DIR) + "/tests/recognition/readback.py";
     std::vector<std::vector<std::string>> records;
-    std::stringstream lines(Capture("/usr/bin/python3 '" + script + "' '" + file.string() + "' 2>/dev/null"));
+    std::stringstream lines(Capture({"/usr/bin/python3", script, file.string()}));
     for (std::string line; std::getline(lines, line);) {
         auto parts = Split(line, '|');
         if (!parts.empty() && parts[0] == kind) records.push_back(parts);
@@ -52,8 +55,8 @@ inline std::vector<std::vector<std::string>> Readback(const std::filesystem::pat
 
 // What poppler's pdftotext extracts from page (from 1), blanks collapsed.
 inline std::string PopplerText(const std::filesystem::path& file, int page) {
-    const std::string raw = Capture("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                                    file.string() + "' - 2>/dev/null");
+    const std::string raw =
+        Capture({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), file.string(), "-"});
     std::string out;
     for (char c : raw) {
         const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
@@ -70,7 +73,15 @@ inline std::string PopplerText(const std::filesystem::path& file, int page) {
 // What poppler says about a file while drawing its first page (its warnings
 // about malformed objects); empty for a file it takes as it is.
 inline std::string PopplerComplaints(const std::filesystem::path& file) {
-    return Capture("pdftoppm -r 10 -f 1 -l 1 '" + file.string() + "' 2>&1 >/dev/null");
+    HostRun run;
+    try {
+        run = RunCommand({"pdftoppm", "-r", "10", "-f", "1", "-l", "1", file.string()});
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        return "pdftoppm could not be run";
+    }
+    if (run.exitCode != 0) return "pdftoppm failed (exit " + std::to_string(run.exitCode) + "): " + run.err;
+    return run.err;
 }
 
 // A script that opens a fixture on page, runs the setup lines, writes each

@@ -123,21 +123,6 @@ TEST(FontSize, FixedOrFromTheInkHeight) {
     EXPECT_EQ(RecognizedFontSize(P(20), true, 18), 18);
 }
 
-TEST(FieldNames, Utf16WithAMarkIsDecoded) {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::string expected;
-    } cases[] = {
-        {"plain bytes", "total", "total"},
-        {"cut at a zero byte", std::string("ab\0cd", 5), "ab"},
-        {"utf16 big endian", std::string("\xFE\xFF\x00G\x00r\x00\xF6\x00\xDF\x00" "e", 12), "Gr\xC3\xB6\xC3\x9F" "e"},
-        {"utf16 little endian", std::string("\xFF\xFEG\x00o\x00", 6), "Go"},
-        {"mark alone", std::string("\xFE\xFF", 2), ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(FieldNameFromBytes(c.bytes), c.expected) << c.name;
-}
-
 TEST(FormScript, RecognisedTextCannotBreakOutOfItsString) {
     const struct {
         const char* name;

@@ -532,13 +532,15 @@ TEST(SettingsFile, ADeepDataFolderKeepsTheSettingsAndTheLog) {
     EXPECT_TRUE(std::filesystem::is_regular_file(deep / "Tovrin" / "Vellumix" / "Vellumix.log"));
 }
 
-TEST(SettingsFile, AnUnwritableSettingsPathLosesTheRunQuietly) {
+TEST(SettingsFile, AnUnwritableSettingsPathIsReportedAndFailsTheRun) {
     ScratchDir dir;
     // A folder where the file should be: neither readable as a cabinet nor
-    // writable as a file.
+    // writable as a file. The run does its work, says what it could not
+    // keep, and does not claim success.
     std::filesystem::create_directories(SettingsFile(dir));
     const HostRun run = StartAndQuit(dir);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot save " + SettingsFile(dir).string() + ": it is a folder"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("plug-in TOVR:Scribova"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(SettingsFile(dir)));
 }

@@ -39,7 +39,12 @@ std::filesystem::path FixturePath(const std::string& name) {
 
 HostRun RunHost(const std::vector<std::string>& args, const std::string& input) { return RunHostVia({}, args, input); }
 
-HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<std::string>& args, const std::string& input) {
+namespace {
+
+// Runs argv (argv[0] found on the PATH unless it holds a slash), feeding
+// input to its standard input, and captures what it prints.
+HostRun Spawn(const std::vector<std::string>& args, const std::string& input) {
+    if (args.empty()) throw std::runtime_error("nothing to run");
     int inPipe[2], outPipe[2], errPipe[2];
     // Close-on-exec: a host started from another thread at the same moment must
     // not inherit these ends, or each host would wait for the other's stdin to close.
@@ -52,20 +57,21 @@ HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<s
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
-    const std::string exe = HostExecutable().string();
     std::vector<char*> argv;
-    for (const auto& a : launcher) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = launcher.empty() ? posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ)
-                                    : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(inPipe[0]);
     close(outPipe[1]);
     close(errPipe[1]);
-    if (rc != 0) throw std::runtime_error("cannot start " + exe);
+    if (rc != 0) {
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        throw std::runtime_error("cannot start " + args[0]);
+    }
 
     HostRun run;
     size_t written = 0;
@@ -102,6 +108,18 @@ HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<s
     int status = 0;
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+}  // namespace
+
+HostRun RunCommand(const std::vector<std::string>& argv, const std::string& input) { return Spawn(argv, input); }
+
+HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv = launcher;
+    argv.push_back(HostExecutable().string());
+    argv.insert(argv.end(), args.begin(), args.end());
+    const HostRun run = Spawn(argv, input);
     // In a sanitizer build the host stops at its first report; a test that
     // expects the host to fail would otherwise take that stop for the failure
     // it expected.

@@ -38,6 +38,9 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& input =
 // the launcher's words come first, found on the PATH.
 HostRun RunHostVia(const std::vector<std::string>& launcher, const std::vector<std::string>& args,
                    const std::string& input = {});
+// Runs another program (argv[0], found on the PATH) the same way: the
+// readers and renderers a test checks a saved file with.
+HostRun RunCommand(const std::vector<std::string>& argv, const std::string& input = {});
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
