@@ -74,8 +74,6 @@ void StartApplication(const HostOptions& options) {
     SendNotification(kNotifyAppDidInitialize);
 }
 
-bool ApplicationRunning() { return Running(); }
-
 void AddQuitHook(std::function<void()> hook) { QuitHooks().push_back(std::move(hook)); }
 
 void QuitApplication() {

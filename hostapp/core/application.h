@@ -18,7 +18,6 @@ void StartApplication(const HostOptions& options);
 // unloads them, then drops the windows and any file left open. Safe to call
 // twice.
 void QuitApplication();
-bool ApplicationRunning();
 
 // Work to do at quit before the plug-ins unload (the view layer closes its
 // documents here, sending their notifications).

@@ -11,6 +11,7 @@
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/table_server.h"
 #include "hostapp/core/ui.h"
+#include "hostapp/text/batch_commands.h"
 #include "platform/win/resources.h"
 
 namespace hostapp {
@@ -26,14 +27,22 @@ std::vector<ExtensionID>& Loaded() {
     return *loaded;
 }
 
-void Refuse(ExtensionIDRec_& ext, const char* why) {
-    std::fprintf(stderr, "scribova-host: plug-in %s not loaded: %s\n", ext.path.c_str(), why);
+// Takes back everything the plug-in registered, then closes its library. The
+// registrations point into the plug-in's memory or at its callbacks, so they
+// go before the callbacks are destroyed and the library is closed.
+void Forget(ExtensionIDRec_& ext) {
     UnregisterNotificationsOf(&ext);
     UnregisterToolsOf(&ext);
+    UnregisterBatchCommandsOf(&ext);
     DestroyCallbacksOf(&ext);
     win::ForgetModuleResources(ext.module);
     if (ext.module != nullptr) dlclose(ext.module);
     ext.module = nullptr;
+}
+
+void Refuse(ExtensionIDRec_& ext, const char* why) {
+    std::fprintf(stderr, "scribova-host: plug-in %s not loaded: %s\n", ext.path.c_str(), why);
+    Forget(ext);
 }
 
 // Runs the entry point, the set-up routine and the handshake of one plug-in.
@@ -118,15 +127,7 @@ void UnloadPlugins() {
         if (ext->started) Invoke<PILifecycleProc>(ext->handshake.unloadCallback);
         ext->started = false;
     }
-    for (ExtensionID ext : Loaded()) {
-        UnregisterNotificationsOf(ext);
-        // The tool records live in the plug-in's memory: forget them first.
-        UnregisterToolsOf(ext);
-        DestroyCallbacksOf(ext);
-        win::ForgetModuleResources(ext->module);
-        if (ext->module != nullptr) dlclose(ext->module);
-        ext->module = nullptr;
-    }
+    for (ExtensionID ext : Loaded()) Forget(*ext);
     Loaded().clear();
 }
 

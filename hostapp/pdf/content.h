@@ -11,8 +11,19 @@
 
 #include "hostapp/pdf/model.h"
 
-// Every page-content object is reference counted: the creator holds one
-// reference, each content that holds it another; PDERelease drops one.
+// Lifetime of page-content objects (contents, elements, colour spaces,
+// extended graphic states, fonts):
+// - Every object is made with one reference, owned by whoever made it, and is
+//   tracked as live (Track) from then until its last reference goes.
+// - Whatever keeps an object takes a reference of its own (Retain): a content
+//   keeps its elements, an element its colour spaces, extended graphic state,
+//   fonts and inner content. Handing an object over does not pass a reference.
+// - Release drops one reference; the object is deleted with its last one and
+//   is no longer live. A page's parsed content is kept by its document (see
+//   AcquirePageContent).
+// - A handle that is not live (released, or never made here) is refused at the
+//   host's tables (genErrBadParm). Inside the host, releasing one is a fault:
+//   debug and sanitizer builds report it and abort; release builds ignore it.
 struct PDEObjectRec_ {
     virtual ~PDEObjectRec_() = default;
     int refs = 1;
@@ -112,7 +123,14 @@ PDEContentRec_* ContainerContent(PDEElementRec_& container);
 void Track(PDEObjectRec_* obj);
 bool IsLive(const PDEObjectRec_* obj);
 void Retain(PDEObjectRec_* obj);
+// Drops one reference (null is allowed). Releasing an object that is not live
+// reports it and aborts when kStrayReleaseAborts, and is ignored otherwise.
 void Release(PDEObjectRec_* obj);
+#if !defined(NDEBUG) || defined(SCRIBOVA_SANITIZED)
+inline constexpr bool kStrayReleaseAborts = true;
+#else
+inline constexpr bool kStrayReleaseAborts = false;
+#endif
 
 // Splits content bytes into top-level elements (also used for a container's
 // inner content). Never fails: what it cannot classify becomes opaque.

@@ -10,14 +10,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/win/types.h"
+
 namespace win {
 
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
-using LONG = std::int32_t;
+// The integer types (BYTE, WORD, DWORD, LONG, UINT) come from types.h.
 using ULONG = std::uint32_t;
-using UINT = std::uint32_t;
 using HRESULT = std::int32_t;
 using DISPID = std::int32_t;
 using LCID = std::uint32_t;

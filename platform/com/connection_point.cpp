@@ -65,11 +65,6 @@ HRESULT EventConnectionPoint::Unadvise(DWORD cookie) {
     return S_OK;
 }
 
-bool EventConnectionPoint::HasSinks() const {
-    std::lock_guard lock(mutex_);
-    return !connections_.empty();
-}
-
 void EventConnectionPoint::Raise(DISPID member, std::vector<VARIANT>& args) {
     std::vector<IDispatch*> sinks;
     {

@@ -30,7 +30,6 @@ public:
     // order (the DISPPARAMS are built in reverse, as Invoke expects). Sinks
     // connected while raising are called from the next event on.
     void Raise(DISPID member, std::vector<VARIANT>& args);
-    bool HasSinks() const;
     // Drops every connection (when the source goes away).
     void DisconnectAll();
 

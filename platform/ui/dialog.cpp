@@ -1,18 +1,16 @@
+// Dialogs: made from their templates, their controls addressed by id, and the
+// modal session through which a front end reads and answers them.
 #include "platform/ui/dialog.h"
 
 #include <algorithm>
-#include <charconv>
 
-#include "platform/win/msgbox.h"
+#include "platform/ui/dialog_text.h"
 
 namespace ui {
 namespace {
 
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using dialog_text::AsciiLower;
+using dialog_text::ParseIndex;
 
 // A label as the user reads it: without the '&' that marks its access key.
 std::string Label(const std::string& text) {
@@ -22,18 +20,6 @@ std::string Label(const std::string& text) {
         out += text[i];
     }
     return out;
-}
-
-bool ParseIndex(const std::string& text, int& index) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, index);
-    return ec == std::errc() && p == end;
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 bool Focusable(const Control& c) {
@@ -61,16 +47,9 @@ public:
     DialogState State() const override {
         DialogState s;
         s.kind = SessionKind::Dialog;
-        const DialogTemplate& t = dialog_.Template();
-        s.templateId = t.id;
         s.caption = dialog_.Caption();
-        s.fontName = t.fontName;
-        s.fontSize = t.fontSize;
-        s.width = t.width;
-        s.height = t.height;
         s.depth = SessionDepth(this);
-        s.focus = dialog_.Focus();
-        s.controls = dialog_.ControlStates();
+        dialog_.DescribeIn(s);
         return s;
     }
 
@@ -101,222 +80,6 @@ public:
 private:
     Dialog& dialog_;
 };
-
-// ---- Typed control helpers ---------------------------------------------------------
-
-Control* ComboBox::control() const { return dialog_.FindControl(id_); }
-
-int ComboBox::AddString(const std::string& text, long long data) {
-    Control* c = control();
-    if (c == nullptr) return -1;
-    ItemState item{text, data, false};
-    if (c->source.style & kStyleSort) {
-        const auto at = std::upper_bound(c->items.begin(), c->items.end(), item, [](const ItemState& a, const ItemState& b) {
-            return AsciiLower(a.text) < AsciiLower(b.text);
-        });
-        const int index = static_cast<int>(at - c->items.begin());
-        c->items.insert(at, item);
-        if (c->selection >= index) ++c->selection;
-        return index;
-    }
-    c->items.push_back(item);
-    return static_cast<int>(c->items.size()) - 1;
-}
-
-int ComboBox::GetCount() const {
-    const Control* c = control();
-    return c ? static_cast<int>(c->items.size()) : 0;
-}
-
-int ComboBox::GetCurSel() const {
-    const Control* c = control();
-    return c ? c->selection : -1;
-}
-
-void ComboBox::SetCurSel(int index) {
-    Control* c = control();
-    if (c == nullptr) return;
-    if (index < 0 || index >= static_cast<int>(c->items.size())) {
-        c->selection = -1;
-        if (c->source.kind != ControlKind::ComboBox) c->text.clear();
-        return;
-    }
-    c->selection = index;
-    c->text = c->items[static_cast<size_t>(index)].text;
-}
-
-long long ComboBox::GetItemData(int index) const {
-    const Control* c = control();
-    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return 0;
-    return c->items[static_cast<size_t>(index)].data;
-}
-
-void ComboBox::SetItemData(int index, long long data) {
-    Control* c = control();
-    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return;
-    c->items[static_cast<size_t>(index)].data = data;
-}
-
-std::string ComboBox::GetItemText(int index) const {
-    const Control* c = control();
-    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return {};
-    return c->items[static_cast<size_t>(index)].text;
-}
-
-int ComboBox::FindData(long long data) const {
-    const Control* c = control();
-    if (c == nullptr) return -1;
-    for (size_t i = 0; i < c->items.size(); ++i)
-        if (c->items[i].data == data) return static_cast<int>(i);
-    return -1;
-}
-
-void ComboBox::ResetContent() {
-    if (Control* c = control()) {
-        c->items.clear();
-        c->selection = -1;
-        if (c->source.kind != ControlKind::ComboBox) c->text.clear();
-    }
-}
-
-Control* ListView::control() const { return dialog_.FindControl(id_); }
-
-void ListView::SetColumns(std::vector<std::string> columns) {
-    if (Control* c = control()) c->columns = std::move(columns);
-}
-
-int ListView::InsertItem(int index, const std::string& text) {
-    Control* c = control();
-    if (c == nullptr) return -1;
-    index = std::clamp(index, 0, static_cast<int>(c->items.size()));
-    c->items.insert(c->items.begin() + index, ItemState{text, 0, false});
-    return index;
-}
-
-bool ListView::DeleteItem(int index) {
-    Control* c = control();
-    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return false;
-    c->items.erase(c->items.begin() + index);
-    return true;
-}
-
-void ListView::DeleteAllItems() {
-    if (Control* c = control()) c->items.clear();
-}
-
-int ListView::GetItemCount() const {
-    const Control* c = control();
-    return c ? static_cast<int>(c->items.size()) : 0;
-}
-
-std::string ListView::GetItemText(int index) const {
-    const Control* c = control();
-    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return {};
-    return c->items[static_cast<size_t>(index)].text;
-}
-
-void ListView::SetItemText(int index, const std::string& text) {
-    Control* c = control();
-    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return;
-    c->items[static_cast<size_t>(index)].text = text;
-}
-
-bool ListView::IsSelected(int index) const {
-    const Control* c = control();
-    return c != nullptr && index >= 0 && index < static_cast<int>(c->items.size()) &&
-           c->items[static_cast<size_t>(index)].selected;
-}
-
-void ListView::SetSelected(int index, bool selected) {
-    Control* c = control();
-    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return;
-    c->items[static_cast<size_t>(index)].selected = selected;
-}
-
-int ListView::GetSelectedCount() const {
-    const Control* c = control();
-    if (c == nullptr) return 0;
-    return static_cast<int>(std::count_if(c->items.begin(), c->items.end(), [](const ItemState& i) { return i.selected; }));
-}
-
-int ListView::FindItem(const std::string& text, int start) const {
-    const Control* c = control();
-    if (c == nullptr) return -1;
-    const std::string wanted = AsciiLower(text);
-    for (int i = std::max(start, 0); i < static_cast<int>(c->items.size()); ++i)
-        if (AsciiLower(c->items[static_cast<size_t>(i)].text) == wanted) return i;
-    return -1;
-}
-
-Control* TrackBar::control() const { return dialog_.FindControl(id_); }
-
-void TrackBar::SetRange(int low, int high) {
-    Control* c = control();
-    if (c == nullptr) return;
-    c->rangeMin = std::min(low, high);
-    c->rangeMax = std::max(low, high);
-    c->position = std::clamp(c->position, c->rangeMin, c->rangeMax);
-}
-
-void TrackBar::SetPos(int position) {
-    if (Control* c = control()) c->position = std::clamp(position, c->rangeMin, c->rangeMax);
-}
-
-int TrackBar::GetPos() const {
-    const Control* c = control();
-    return c ? c->position : 0;
-}
-
-// ---- Data exchange -------------------------------------------------------------------
-
-void DataExchange::Check(int id, int& value) {
-    if (saving_) value = dialog_.IsChecked(id) ? 1 : 0;
-    else dialog_.CheckButton(id, value != 0);
-}
-
-void DataExchange::Radio(int firstId, int& index) {
-    Control* first = dialog_.FindControl(firstId);
-    if (first == nullptr) return;
-    const std::vector<size_t> group = dialog_.RadioGroup(dialog_.IndexOf(*first));
-    if (saving_) {
-        index = -1;
-        for (size_t i = 0; i < group.size(); ++i)
-            if (dialog_.controls_[group[i]].checked) index = static_cast<int>(i);
-        return;
-    }
-    for (size_t i = 0; i < group.size(); ++i) dialog_.controls_[group[i]].checked = static_cast<int>(i) == index;
-}
-
-void DataExchange::Text(int id, std::string& value) {
-    if (saving_) value = dialog_.GetItemText(id);
-    else dialog_.SetItemText(id, value);
-}
-
-void DataExchange::ComboIndex(int id, int& index) {
-    if (saving_) index = dialog_.Combo(id).GetCurSel();
-    else dialog_.Combo(id).SetCurSel(index);
-}
-
-void DataExchange::Slider(int id, int& position) {
-    if (saving_) position = dialog_.Track(id).GetPos();
-    else dialog_.Track(id).SetPos(position);
-}
-
-void DataExchange::Int(int id, int& value, int low, int high, const std::string& message) {
-    if (!saving_) {
-        dialog_.SetItemText(id, std::to_string(value));
-        return;
-    }
-    if (failed_) return;
-    int parsed = 0;
-    if (!ParseIndex(Trimmed(dialog_.GetItemText(id)), parsed) || parsed < low || parsed > high) {
-        failed_ = true;
-        win::MessageBox(nullptr, message.c_str(), dialog_.Caption().c_str(), win::MB_OK | win::MB_ICONWARNING);
-        dialog_.SetFocusTo(id);
-        return;
-    }
-    value = parsed;
-}
 
 // ---- Dialog ----------------------------------------------------------------------------
 
@@ -489,6 +252,17 @@ void Dialog::SendNotify(int id, ui::Notify code) {
     OnCommand(id, code);
 }
 
+void Dialog::DescribeIn(DialogState& state) const {
+    const DialogTemplate& t = Template();
+    state.templateId = t.id;
+    state.fontName = t.fontName;
+    state.fontSize = t.fontSize;
+    state.width = t.width;
+    state.height = t.height;
+    state.focus = Focus();
+    state.controls = ControlStates();
+}
+
 std::vector<ControlState> Dialog::ControlStates() const {
     std::vector<ControlState> states;
     states.reserve(controls_.size());
@@ -649,138 +423,6 @@ ActionResult Dialog::ApplyControlAction(const UserAction& action) {
             return {};
         default: return ActionResult::Refuse(std::string(ActionName(action.kind)) + " does not apply to a control");
     }
-}
-
-// ---- Property sheets ----------------------------------------------------------------
-
-class SheetSession : public ModalSession {
-public:
-    explicit SheetSession(PropertySheet& sheet) : sheet_(sheet) {}
-
-    DialogState State() const override {
-        DialogState s;
-        s.kind = SessionKind::Sheet;
-        s.caption = sheet_.caption_;
-        s.depth = SessionDepth(this);
-        for (PropertyPage* page : sheet_.pages_) s.pages.push_back(page->Caption());
-        if (PropertyPage* page = Active()) {
-            const DialogTemplate& t = page->Template();
-            s.templateId = t.id;
-            s.page = page->Caption();
-            s.fontName = t.fontName;
-            s.fontSize = t.fontSize;
-            s.width = t.width;
-            s.height = t.height;
-            s.focus = page->Focus();
-            s.controls = page->ControlStates();
-        }
-        s.buttons = {{IDOK, "OK", true}, {IDCANCEL, "Cancel", true}, {kApply, "Apply", false}};
-        return s;
-    }
-
-    ActionResult Apply(const UserAction& action) override {
-        switch (action.kind) {
-            case ActionKind::Ok: sheet_.PressOK(); return {};
-            case ActionKind::Cancel: sheet_.PressCancel(); return {};
-            case ActionKind::Tab: return Tab(action.text);
-            case ActionKind::Colour:
-            case ActionKind::File: return ActionResult::Refuse("\"" + sheet_.caption_ + "\" is not a chooser");
-            case ActionKind::Click:
-                if (const int button = SheetButton(action)) {
-                    if (button == IDOK) sheet_.PressOK();
-                    else if (button == IDCANCEL) sheet_.PressCancel();
-                    else return ActionResult::Refuse("the Apply button is disabled");
-                    return {};
-                }
-                [[fallthrough]];
-            default: {
-                PropertyPage* page = Active();
-                if (page == nullptr) return ActionResult::Refuse("no page is shown");
-                return page->ApplyControlAction(action);
-            }
-        }
-    }
-
-    bool Ended() const override { return sheet_.ended_; }
-    void Abandon() override { sheet_.PressCancel(); }
-
-private:
-    static constexpr int kApply = 0x3021;
-
-    PropertyPage* Active() const {
-        return sheet_.active_ >= 0 ? sheet_.pages_[static_cast<size_t>(sheet_.active_)] : nullptr;
-    }
-
-    // The sheet's own button a click names, unless the page has a control
-    // of that id or label.
-    int SheetButton(const UserAction& action) const {
-        PropertyPage* page = Active();
-        if (action.id != 0) {
-            if (page != nullptr && page->FindControl(action.id) != nullptr) return 0;
-            return action.id == IDOK || action.id == IDCANCEL || action.id == kApply ? action.id : 0;
-        }
-        const std::string label = AsciiLower(action.text);
-        if (label == "ok") return IDOK;
-        if (label == "cancel") return IDCANCEL;
-        if (label == "apply") return kApply;
-        return 0;
-    }
-
-    ActionResult Tab(const std::string& name) {
-        for (int pass = 0; pass < 2; ++pass)
-            for (size_t i = 0; i < sheet_.pages_.size(); ++i) {
-                const std::string& caption = sheet_.pages_[i]->Caption();
-                if (pass == 0 ? caption == name : AsciiLower(caption) == AsciiLower(name)) {
-                    if (!sheet_.SetActivePage(static_cast<int>(i)))
-                        return ActionResult::Refuse("the page \"" + Active()->Caption() + "\" cannot be left now");
-                    return {};
-                }
-            }
-        return ActionResult::Refuse("\"" + sheet_.caption_ + "\" has no page \"" + name + "\"");
-    }
-
-    PropertySheet& sheet_;
-};
-
-PropertySheet::PropertySheet(std::string caption, win::HWND parent) : caption_(std::move(caption)), parent_(parent) {}
-
-void PropertySheet::AddPage(PropertyPage& page) {
-    page.LoadTemplate();
-    pages_.push_back(&page);
-}
-
-bool PropertySheet::SetActivePage(int index) {
-    if (index < 0 || index >= static_cast<int>(pages_.size())) return false;
-    if (index == active_) return true;
-    if (active_ >= 0 && !pages_[static_cast<size_t>(active_)]->OnKillActive()) return false;
-    PropertyPage& page = *pages_[static_cast<size_t>(index)];
-    if (!page.Created() && !page.Create()) return false;
-    active_ = index;
-    page.OnSetActive();
-    return true;
-}
-
-int PropertySheet::DoModal() {
-    ended_ = false;
-    result_ = IDCANCEL;
-    active_ = -1;
-    if (pages_.empty() || !SetActivePage(0)) return -1;
-    SheetSession session(*this);
-    RunModalSession(session);
-    return result_;
-}
-
-void PropertySheet::PressOK() {
-    if (active_ >= 0 && !pages_[static_cast<size_t>(active_)]->OnKillActive()) return;
-    for (PropertyPage* page : pages_)
-        if (page->Created()) page->OnPageOK();
-    result_ = IDOK;
-    ended_ = true;
-}
-
-void PropertySheet::PressCancel() {
-    result_ = IDCANCEL;
-    ended_ = true;
 }
 
 }  // namespace ui

@@ -201,6 +201,9 @@ public:
 
     // What front ends see of the controls.
     std::vector<ControlState> ControlStates() const;
+    // Fills a session's description with this dialog's template (id, font,
+    // size), focus and controls.
+    void DescribeIn(DialogState& state) const;
     // Performs one user action on a control of this dialog.
     ActionResult ApplyControlAction(const UserAction& action);
 

@@ -105,7 +105,6 @@ private:
     void RepaintForPooledInk(win::IInkStrokeDisp* stroke);
     // The trail join, then the points not yet erased along.
     WindowPoints TrailFromJoin() const;
-    bool IsInverted(win::IInkCursor* cursor, bool& inverted) const;
 
     ASUns32 color_;
     ASInt32 penId_;

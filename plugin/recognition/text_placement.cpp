@@ -207,16 +207,7 @@ bool HasFormsTable() { return host::IsBound(sdk::TableId::Forms); }
 
 }  // namespace
 
-
-
-
 // ---- Placement ----------------------------------------------------------------------
-
-bool PlaceRecognizedText(CAcrobatDoc& doc, CAcrobatPage& page, const std::vector<TEXT_SEGMENT>& segments) {
-    if (segments.empty()) return false;
-    PlaceText(doc, page, segments);
-    return true;
-}
 
 bool PlaceText(CAcrobatDoc& doc, CAcrobatPage& page, const std::vector<TEXT_SEGMENT>& segments) {
     if (segments.empty()) return false;

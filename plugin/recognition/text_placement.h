@@ -24,9 +24,9 @@ struct TEXT_SEGMENT {
     ASInt32 rotation = 0;    // page rotation in degrees
 };
 
-bool PlaceRecognizedText(CAcrobatDoc& doc, CAcrobatPage& page, const std::vector<TEXT_SEGMENT>& segments);
-// The same, answering whether the text went anywhere (false when no field
-// took it and no pen has the ink's colour or the pen converts to nothing).
+// Places the recognised units as one text, answering whether it went anywhere
+// (false when no field took it and no pen has the ink's colour or the pen
+// converts to nothing).
 bool PlaceText(CAcrobatDoc& doc, CAcrobatPage& page, const std::vector<TEXT_SEGMENT>& segments);
 bool FillFormFieldFromInk(CAcrobatDoc& doc, const ASFixedRect& rect, PDAnnot annot, const std::string& text);
 // readOnlyMode 0 leaves read-only fields alone, 1 unlocks them for the change.

@@ -243,3 +243,24 @@ TEST(PageContent, OnlyTopLevelContainersAreElementsAndInlineImagesStayWhole) {
     ASSERT_EQ(inner->elements.size(), 1u);
     EXPECT_EQ(inner->elements[0]->kind, kPDEPath);
 }
+
+TEST(PageContent, ReleasingAnObjectThatIsNotLiveIsAFault) {
+    // Checked builds stop at the first stray release; release builds leave the
+    // pointer alone (it is never followed).
+    PDEElement released = hostimpl::PDEPathCreate();
+    hostapp::pdf::Release(released);
+    PDEColorSpaceRec_ neverMade;
+    struct Case {
+        const char* what;
+        PDEObjectRec_* object;
+    } const cases[] = {{"released already", released}, {"never made here", &neverMade}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(hostapp::pdf::IsLive(c.object));
+        if (hostapp::pdf::kStrayReleaseAborts)
+            EXPECT_DEATH(hostapp::pdf::Release(c.object), "page-content object that is not live");
+        else
+            hostapp::pdf::Release(c.object);
+    }
+    EXPECT_EQ(neverMade.refs, 1);
+}

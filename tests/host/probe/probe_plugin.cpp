@@ -2,7 +2,9 @@
 // binds a few tables, builds a toolbar (with a flyout), a menu item and a
 // tool, and shows alerts and message boxes when its buttons are pressed, so
 // that the host's user interface and its command-line front end can be
-// checked on their own. It carries a bitmap and a cursor resource.
+// checked on their own. It carries a bitmap and a cursor resource, and offers
+// a batch command from as early as it can (set-up), so that a plug-in refused
+// after set-up leaves something behind that the host must take back.
 #include <cstdio>
 #include <iterator>
 
@@ -107,6 +109,7 @@ void ShowRegistryValue(void*) {
     }
     Note(text);
 }
+ASInt32 BatchAnswers(AVDoc, void*, void*) { return 7; }
 void CheckBadResource(void*) { Note(win::LoadBitmap(gInstance, 8) == nullptr ? "bitmap 8 refused" : "bitmap 8 loaded"); }
 
 // ---- Tool ---------------------------------------------------------------------
@@ -224,6 +227,8 @@ ASBool Setup(ASUns32 version, PISetupRec* setup) {
     gCore = setup->coreHFT;
     gAcroView = Grant("AcroView", 0x00060000);
     gASExtra = Grant("ASExtra", 0x00060000);
+    if (gASExtra != nullptr)
+        CALL(ASExtra, AVAppRegisterBatchCommand)(Atom("PROBE:Batch"), Callback(BatchAnswers), nullptr);
     if (gAcroView == nullptr || gASExtra == nullptr) return false;
     setup->handshakeCallback = Callback(Handshake);
     return true;
