@@ -44,13 +44,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/highlight-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-pdf=$root/../shared/corpus/pgfmanual.pdf
-if [ ! -f "$pdf" ]; then
-    # The same file as Debian ships it.
-    (cd "$work" && apt-get download texlive-pictures-doc >/dev/null && dpkg-deb -x texlive-pictures-doc_*.deb pkg)
-    pdf=$work/pkg/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
-    [ -f "$pdf" ] || gunzip -k "$pdf.gz"
-fi
+pdf=$("$root/bench/pgfmanual.sh" "$work")
 cp "$pdf" "$work/pgfmanual.pdf"
 pdf=$work/pgfmanual.pdf
 

@@ -7,6 +7,8 @@
 
 #include "hostapp/core/atoms.h"
 #include "hostapp/core/callbacks.h"
+#include "hostapp/core/edit_commands.h"
+#include "hostapp/core/user_action.h"
 #include "platform/win/resources.h"
 
 namespace hostapp {
@@ -89,15 +91,29 @@ void Detach(AVToolButton button) {
     button->toolbar = nullptr;
 }
 
-bool Run(const HostProc& execute) {
+// Runs a button's or item's procedure as one user action, named by its
+// label. The host's own items (Undo, Redo, the comments panel) make no
+// document change of their own.
+bool Run(const HostProc& execute, const std::string& label) {
     if (execute.proc == nullptr) return false;
+    if (execute.proc->owner == nullptr) {
+        Invoke<AVExecuteProc>(execute.proc, execute.clientData);
+        return true;
+    }
+    const UserAction action(StepNameFromLabel(label));
     Invoke<AVExecuteProc>(execute.proc, execute.clientData);
     return true;
 }
 
-PressResult PressWith(const HostProc& enabled, const HostProc& execute) {
+PressResult PressWith(const HostProc& enabled, const HostProc& execute, const std::string& label) {
     if (!ComputeEnabled(enabled)) return PressResult::Disabled;
-    return Run(execute) ? PressResult::Ran : PressResult::NoAction;
+    return Run(execute, label) ? PressResult::Ran : PressResult::NoAction;
+}
+
+// What the user reads on a button: its label, else its tooltip, else its name.
+std::string ButtonLabel(const AVToolButtonRec_& b) {
+    if (b.hasLabel && !b.label.empty()) return b.label;
+    return !b.tooltip.empty() ? b.tooltip : ButtonName(b);
 }
 
 AVToolButton FindButton(const std::string& name) {
@@ -156,6 +172,7 @@ void ResetUserInterface() {
     HostMenu("About Plug-Ins", "AboutExtensions", help);
     State().commentsPanelOpen = false;
     AddCommentsPanelItem();
+    AddEditCommands();
 }
 
 bool CommentsPanelOpen() { return State().commentsPanelOpen; }
@@ -168,7 +185,7 @@ AVMenuItem FindMenuItem(const std::string& name) {
 
 bool ExecuteMenuItem(AVMenuItem item) {
     if (!IsKnownMenuItem(item)) return false;
-    return PressWith(item->enabled, item->execute) == PressResult::Ran;
+    return PressWith(item->enabled, item->execute, item->title) == PressResult::Ran;
 }
 
 AVMenubar Menubar() { return &State().menubar; }
@@ -306,13 +323,13 @@ void VisitItems(AVMenu menu, Visit&& visit) {
 
 PressResult PressItem(AVMenuItem item) {
     if (item->submenu != nullptr && item->execute.proc == nullptr) return PressResult::NoAction;
-    return PressWith(item->enabled, item->execute);
+    return PressWith(item->enabled, item->execute, item->title);
 }
 
 }  // namespace
 
 PressResult Press(const std::string& name) {
-    if (AVToolButton b = FindButton(name)) return PressWith(b->enabled, b->execute);
+    if (AVToolButton b = FindButton(name)) return PressWith(b->enabled, b->execute, ButtonLabel(*b));
     for (AVMenu menu : State().menubar.menus)
         if (AVMenuItem item = FindItem(menu, name)) return PressItem(item);
     const std::string label = FoldedLabel(name);
@@ -320,7 +337,7 @@ PressResult Press(const std::string& name) {
     for (AVToolButtonRec_& b : State().buttons)
         if (b.alive && b.toolbar != nullptr && !b.separator &&
             ((b.hasLabel && FoldedLabel(b.label) == label) || FoldedLabel(b.tooltip) == label))
-            return PressWith(b.enabled, b.execute);
+            return PressWith(b.enabled, b.execute, ButtonLabel(b));
     AVMenuItem found = nullptr;
     for (AVMenu menu : State().menubar.menus)
         VisitItems(menu, [&](AVMenuItem item) {

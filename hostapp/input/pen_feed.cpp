@@ -1,19 +1,61 @@
 #include "hostapp/input/pen_feed.h"
 
+#include <cstdint>
+#include <string>
+
 #include "hostapp/core/ui.h"
+#include "hostapp/core/user_action.h"
 #include "platform/ink/pen_input.h"
 
 namespace hostapp {
 
 namespace {
 
+// The stroke the pen is drawing: from pen-down to pen-up one user action,
+// whose pointer events reach the tool one at a time.
+struct PenGesture {
+    std::uint64_t id = 0;   // 0: the pen is up
+    std::string name;
+    bool erasing = false;
+};
+
+PenGesture& CurrentGesture() {
+    static PenGesture gesture;
+    return gesture;
+}
+
+// What the collector draws for the stroke just begun says what it is: ink
+// drawn in white is erasing, see-through ink is a highlighter's.
+PenGesture NewGesture(win::HWND window, PenEnd end) {
+    PenGesture g;
+    g.id = pdf::NewActionId();
+    const std::vector<win::LiveInkStroke> live = win::LiveInk(window);
+    constexpr long kWhite = 16;
+    g.erasing = end == PenEnd::Eraser || (!live.empty() && live.back().rasterOperation == kWhite);
+    g.name = g.erasing ? "Eraser trail" : !live.empty() && live.back().transparency > 0 ? "Highlighter stroke" : "Pen stroke";
+    return g;
+}
+
 // One pointer event, then what the UI loop does for it: wait until the
-// collector has raised its events, then let the active tool adjust the cursor.
+// collector has raised its events, then let the active tool adjust the
+// cursor, which is where the tool takes the stroke.
 bool Deliver(const PenTarget& target, win::PenAction action, win::POINT pixel, PenEnd end) {
     const long result = win::SendPenInput(target.window, {action, pixel, end == PenEnd::Eraser});
     win::WaitForInkIdle();
+    const bool taken = result == 0;  // S_OK: a collector took it
+    if (action == win::PenAction::Down) CurrentGesture() = taken ? NewGesture(target.window, end) : PenGesture{};
+    const PenGesture gesture = CurrentGesture();
+    if (action == win::PenAction::Up) CurrentGesture() = PenGesture{};
+    if (gesture.id == 0) {
+        HoverAt(target, pixel);
+        return taken;
+    }
+    // Pooled pen strokes stay pooled under the next pen stroke; an eraser
+    // trail leaves them a step of their own.
+    const bool writePending = gesture.erasing && action == win::PenAction::Down;
+    const UserAction step(gesture.name, pdf::StepKind::Gesture, gesture.id, writePending);
     HoverAt(target, pixel);
-    return result == 0;  // S_OK: a collector took it
+    return taken;
 }
 
 }  // namespace

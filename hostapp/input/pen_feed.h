@@ -2,7 +2,9 @@
 // goes to the ink collector listening on the window under the pen, and the
 // active tool's cursor callback is asked after it, as a host does on every
 // pointer move. Waiting for the collector's thread between events keeps
-// scripted input deterministic without bypassing the thread.
+// scripted input deterministic without bypassing the thread. From pen-down
+// to pen-up the events are one user action, a pen stroke or an eraser trail
+// (hostapp/core/user_action.h).
 #pragma once
 
 #include <vector>

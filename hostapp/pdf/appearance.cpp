@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapp/pdf/history.h"
 #include "hostapp/pdf/model.h"
 
 namespace hostapp::pdf {
@@ -366,13 +367,42 @@ void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* dict) {
     SynthesizeOnPage(pdoc, number, std::set<int>{num});
 }
 
-void SynthesizeAppearances(PDDocRec_& doc, int likelyPage) {
+namespace {
+
+// Objects numbered from here on were made since the document opened.
+int FirstNewObject(const PDDocRec_& doc) { return doc.history != nullptr ? doc.history->firstNewObject : 0; }
+
+// The page the annotation's /P names, or 0.
+int PageNamedBy(PDDocRec_& doc, pdf_obj* dict) {
+    int number = -1;
+    pdf_document* pdoc = doc.doc;
+    TryGuard([&](fz_context* ctx) {
+        pdf_obj* page = pdf_dict_get(ctx, dict, PDF_NAME(P));
+        if (pdf_is_dict(ctx, page)) number = LookupPageNumber(ctx, pdoc, page);
+    });
+    return number < 0 ? 0 : number;
+}
+
+}  // namespace
+
+void SynthesizeAppearances(PDDocRec_& doc, int likelyPage, AppearanceScope scope) {
+    // The annotations to look at: those marked, or every one handed out.
+    std::vector<PDAnnotRec_*> candidates;
+    candidates.swap(doc.appearanceQueue);
+    const int firstNew = FirstNewObject(doc);
+    if (scope == AppearanceScope::QueuedAndNew) {
+        candidates.clear();
+        for (auto& [key, annot] : doc.annots)
+            if (annot->needsAppearance || key >= firstNew) candidates.push_back(annot.get());
+    }
+    if (likelyPage < 0) likelyPage = candidates.empty() ? 0 : PageNamedBy(doc, candidates.front()->obj);
     std::set<int> drawnByMuPdf;
     LastAppearance last;
-    for (auto& [key, annot] : doc.annots) {
+    for (PDAnnotRec_* annot : candidates) {
         pdf_obj* dict = annot->obj;
         bool needs = annot->needsAppearance;
         annot->needsAppearance = false;
+        if (!needs && scope == AppearanceScope::Queued) continue;   // (new ones only when saving)
         int num = 0;
         pdf_document* pdoc = doc.doc;
         TryGuard([&](fz_context* ctx) {
@@ -381,6 +411,7 @@ void SynthesizeAppearances(PDDocRec_& doc, int likelyPage) {
         });
         if (!needs || num <= 0) continue;
         if (!UseSharedAppearance(doc, dict, last)) drawnByMuPdf.insert(num);
+        NoteChange(doc);   // a search's highlights are many: the history cuts its entry
     }
     if (drawnByMuPdf.empty()) return;
 

@@ -8,6 +8,7 @@
 #include "hostapp/core/alerts.h"
 #include "hostapp/core/safe_write.h"
 #include "hostapp/pdf/content.h"
+#include "hostapp/pdf/history.h"
 
 PDDocRec_::~PDDocRec_() {
     fz_context* ctx = hostapp::pdf::Ctx();
@@ -440,6 +441,7 @@ PDDoc OpenDocument(const std::filesystem::path& path, const std::string& passwor
     if (rec->unreadableObjects > 0)
         rec->openWarnings.push_back(std::to_string(rec->unreadableObjects) +
                                     " damaged object(s) could not be read and are left out");
+    StartHistory(*rec);   // nothing before this point can be undone
     OpenDocs().push_back(std::move(rec));
     return OpenDocs().back().get();
 }
@@ -642,10 +644,16 @@ int PageRotation(const PDPageRec_& page) {
 void MarkChanged(PDDocRec_& doc) {
     doc.needsSave = true;
     ++doc.generation;
+    NoteChange(doc);
+}
+
+void QueueAppearance(PDAnnotRec_& annot) {
+    if (!annot.needsAppearance) annot.doc->appearanceQueue.push_back(&annot);
+    annot.needsAppearance = true;
 }
 
 void MarkNeedsAppearance(PDAnnotRec_& annot) {
-    annot.needsAppearance = true;
+    QueueAppearance(annot);
     MarkChanged(*annot.doc);
 }
 
@@ -800,7 +808,7 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     if (RepairedSinceOpen(doc))
         FailSave(SaveErrorText(target, "the document turned out to be damaged after it was opened, and changes made "
                                        "before the repair may be missing"));
-    SynthesizeAppearances(doc);
+    CloseStepForSave(doc);
 
     ReplacementFile out;
     std::string error;
@@ -808,6 +816,9 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     // An incremental save writes the file MuPDF read, then the changes; MuPDF
     // copies the file itself into the empty temporary.
     const bool incremental = CanSaveIncrementally(doc);
+    // Neither what the save leaves out nor what MuPDF adds while it writes
+    // can be undone.
+    const JournalPause notUndoable(doc);
     // A full save reads every object (each is read once: MuPDF keeps what it
     // read); one that no reader can parse would fail the whole save.
     if (!incremental) LeaveOutUnreadableObjects(doc);
@@ -836,6 +847,7 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
         doc.needsSave = false;
         doc.savedOnce = true;
         doc.onDisk = out.Written();
+        NoteSaved(doc);
     }
 }
 

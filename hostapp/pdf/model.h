@@ -44,6 +44,9 @@ struct PDAnnotRec_ {
 };
 
 struct PDEContentRec_;   // page content (hostapp/pdf/content.h)
+namespace hostapp::pdf {
+class DocHistory;        // hostapp/pdf/history.h
+}
 
 struct PDDocRec_ {
     PDDocRec_() = default;
@@ -89,6 +92,9 @@ struct PDDocRec_ {
     std::map<pdf_obj*, PDEContentRec_*> contents;   // held page content, by page object
     // Appearance streams shared by plain highlights: object number by colour and opacity.
     std::map<std::string, int> sharedAppearances;
+    // Annotations marked as needing an appearance, in the order they were marked.
+    std::vector<PDAnnotRec_*> appearanceQueue;
+    std::unique_ptr<hostapp::pdf::DocHistory> history;
     // Every page's entry in the page tree, in page order (an array this
     // record owns), while the tree is known not to have changed; null when
     // pages are found by walking the tree.
@@ -156,8 +162,19 @@ int PageRotation(const PDPageRec_& page);
 
 // Appearance streams for annotations the host or plug-in wrote or changed.
 void MarkNeedsAppearance(PDAnnotRec_& annot);
-// likelyPage: where the annotations that need one are expected (looked at first).
-void SynthesizeAppearances(PDDocRec_& doc, int likelyPage = 0);
+// The same for an annotation not yet on a page (nothing drawn changed).
+void QueueAppearance(PDAnnotRec_& annot);
+enum class AppearanceScope {
+    Queued,      // the annotations marked as needing one
+    QueuedAndNew,   // those, and every annotation handed out that was made
+                    // since the document opened and has none
+};
+// likelyPage: where the annotations that need one are expected (looked at
+// first); -1: where the first of them says it is. Annotations that came
+// from the file keep having no appearance unless they were changed: saving
+// a document does not redraw what it did not change.
+void SynthesizeAppearances(PDDocRec_& doc, int likelyPage = 0,
+                           AppearanceScope scope = AppearanceScope::QueuedAndNew);
 // Draws one annotation's (or widget's) appearance now, keeping its /Rect.
 void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* annot);
 

@@ -115,7 +115,7 @@ fz_pixmap* DrawPage(fz_context* ctx, fz_page* page, fz_matrix m, fz_irect area) 
 std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation, const PixelBox& clip) {
     PDDocRec_& doc = CheckDoc(handle);
     CheckPictureArgs(doc, page, zoom, viewRotation);
-    SynthesizeAppearances(doc, page);
+    SynthesizeAppearances(doc, page, AppearanceScope::Queued);
     pdf_document* pdoc = doc.doc;
     fz_buffer* png = nullptr;
     fz_pixmap* pix = RenderPixmapOrRaise(pdoc, page, zoom, viewRotation, clip);
@@ -133,7 +133,7 @@ std::string RenderPagePng(PDDoc handle, int page, double zoom, int viewRotation,
 PagePixels RenderPagePixels(PDDoc handle, int page, double zoom, int viewRotation, const PixelBox& clip) {
     PDDocRec_& doc = CheckDoc(handle);
     CheckPictureArgs(doc, page, zoom, viewRotation);
-    SynthesizeAppearances(doc, page);
+    SynthesizeAppearances(doc, page, AppearanceScope::Queued);
     pdf_document* pdoc = doc.doc;
     fz_pixmap* pix = RenderPixmapOrRaise(pdoc, page, zoom, viewRotation, clip);
     fz_context* ctx = Ctx();

@@ -342,7 +342,7 @@ PDAnnot PDPageCreateAnnot(PDPage page, ASAtom subtype, const ASFixedRect* rect) 
     });
     PDAnnot annot = WrapAnnot(*p.doc, ref);
     pdf_drop_obj(Ctx(), ref);
-    annot->needsAppearance = true;
+    QueueAppearance(*annot);
     return annot;
 }
 

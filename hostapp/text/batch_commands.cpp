@@ -4,6 +4,7 @@
 
 #include "hostapp/core/atoms.h"
 #include "hostapp/core/callbacks.h"
+#include "hostapp/core/user_action.h"
 #include "sdk/text.h"
 
 namespace hostapp {
@@ -19,6 +20,17 @@ struct BatchCommand {
 std::map<std::string, BatchCommand>& Commands() {
     static std::map<std::string, BatchCommand> commands;
     return commands;
+}
+
+// "Scribova:HighlightBySearch" is "Highlight By Search" to the user.
+std::string StepName(const std::string& command) {
+    const std::string bare = command.substr(command.find(':') == std::string::npos ? 0 : command.find(':') + 1);
+    std::string name;
+    for (const char c : bare) {
+        if (c >= 'A' && c <= 'Z' && !name.empty() && name.back() != ' ') name += ' ';
+        name += c;
+    }
+    return name;
 }
 
 }  // namespace
@@ -38,6 +50,7 @@ bool HasBatchCommand(const std::string& name) { return Commands().count(name) > 
 bool RunBatchCommand(const std::string& name, AVDoc doc, void* request, ASInt32& result) {
     auto it = Commands().find(name);
     if (it == Commands().end()) return false;
+    const UserAction action(StepName(name));
     const auto answer = Invoke<AVBatchCommandProc>(it->second.proc, doc, request, it->second.clientData);
     if (!answer) return false;
     result = *answer;

@@ -24,6 +24,17 @@ HostRun Script(const ScratchDir& dir, const std::string& script, std::vector<std
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// "ui --json" printed no plug-in and no toolbar but the host's own Edit toolbar.
+bool OnlyHostUi(const std::string& json) {
+    const std::string head = R"({"plugins":[],"toolbars":[{"name":"Edit","title":"Edit",)";
+    const size_t toolbars = json.find(head), menus = json.find(R"("menus":[)");
+    if (toolbars == std::string::npos || menus == std::string::npos || menus < toolbars) return false;
+    const std::string bars = json.substr(toolbars, menus - toolbars);
+    size_t count = 0;
+    for (size_t at = bars.find(R"("position":)"); at != std::string::npos; at = bars.find(R"("position":)", at + 1)) ++count;
+    return count == 1;
+}
+
 }  // namespace
 
 TEST(Cli, UiShowsToolbarsMenusToolsAndNotifications) {
@@ -169,7 +180,7 @@ TEST(Cli, ErrorsAreOneLineWithANonZeroExit) {
         {{"run", "-"}, "answer maybe\n", 2,
          "scribova-host: <stdin>:1: answer: want yes, no, ok or cancel, not 'maybe'\nscribova-host: nothing was run\n"},
         {{"run", "-"}, "print everything\n", 2,
-         "scribova-host: <stdin>:1: print: want 'print ui|dialog' or 'print ui|dialog json'\nscribova-host: nothing was run\n"},
+         "scribova-host: <stdin>:1: print: want 'print ui|dialog', 'print ui|dialog json' or 'print history'\nscribova-host: nothing was run\n"},
     };
     for (const Case& c : cases) {
         HostRun run = Probe(dir, c.args, c.input);
@@ -187,7 +198,7 @@ TEST(Cli, AWithheldTableKeepsThePlugInOut) {
     HostRun run = Probe(dir, {"--withhold", "ASExtra", "ui", "--json"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(Has(run.err, "probe.api not loaded: it refused set-up")) << run.err;
-    EXPECT_TRUE(Has(run.out, R"({"plugins":[],"toolbars":[])")) << run.out;
+    EXPECT_TRUE(OnlyHostUi(run.out)) << run.out;
 
     // Offered only at another exact version: refused too.
     HostRun exact = Probe(dir, {"--table-version", "AcroView=0x00050000", "ui", "--json"});
@@ -221,6 +232,6 @@ TEST(Cli, RealPlugInNeedsEveryRequiredTable) {
         HostRun run = RunHost(args);
         EXPECT_EQ(run.exitCode, 0) << table;
         EXPECT_TRUE(Has(run.err, "scribova.api not loaded")) << table << ": " << run.err;
-        EXPECT_TRUE(Has(run.out, R"({"plugins":[],"toolbars":[])")) << table;
+        EXPECT_TRUE(OnlyHostUi(run.out)) << table;
     }
 }

@@ -750,6 +750,24 @@ document.addEventListener('keydown', (e) => {
   }
 });
 
+// Ctrl+Z presses the host's Undo; Ctrl+Shift+Z and Ctrl+Y its Redo (greyed:
+// nothing). Text fields and dialogs keep the keys for themselves.
+function hostItemEnabled(name) {
+  const items = (menus) => menus.flatMap((m) => m.items.flatMap((i) => [i, ...(i.submenu ? items([i.submenu]) : [])]));
+  return !!state && items(state.model.ui.menus).some((i) => i.name === name && i.enabled);
+}
+
+document.addEventListener('keydown', (e) => {
+  const key = e.key.toLowerCase();
+  if (!(e.ctrlKey || e.metaKey) || e.altKey || (key !== 'z' && key !== 'y')) return;
+  const t = e.target;
+  if (t && (t.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(t.tagName))) return;
+  if (!state || state.modal || (state.dialogs && state.dialogs.length)) return;
+  e.preventDefault();
+  const name = key === 'y' || e.shiftKey ? 'Redo' : 'Undo';
+  if (hostItemEnabled(name)) act('/api/press', { name });
+});
+
 // ---- Document and view commands ----------------------------------------------------
 
 function changeView(params) {
