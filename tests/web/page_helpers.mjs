@@ -250,6 +250,12 @@ export async function checkBarReachable(page, size, maxHeight = 48) {
 async function checkButton(page, name, size) {
   let folded = 0;
   const button = page.locator(`#toolbars button.tb[data-name="${name}"]`);
+  // A host toolbar that gave way on a narrow bar: its command is an item of
+  // the menu panel's menus instead.
+  if (await page.locator(`.toolbar.gave-way:has(button.tb[data-name="${name}"])`).count() > 0) {
+    assert.equal(await page.locator(`#menus .menu-item[data-name="${name}"]`).count(), 1, `${name} is in the menus`);
+    return 1;
+  }
   if (!(await button.isVisible())) {
     folded = 1;
     await page.locator('.toolbar', { has: page.locator(`button.tb[data-name="${name}"]`) }).locator('.tb-fold').click();
@@ -264,9 +270,11 @@ async function checkButton(page, name, size) {
     return hit === e || e.contains(hit);
   });
   assert.ok(onTop, `${name} is not covered`);
-  // Named by its tooltip, with the plug-in's bitmap on it.
+  // Named by its tooltip, with the plug-in's bitmap on it (the host's own
+  // buttons carry the page's icon).
   const { label, title, bitmapShown } = await button.evaluate((e) => ({
-    label: e.getAttribute('aria-label'), title: e.title, bitmapShown: !!e.querySelector('img') && e.querySelector('img').naturalWidth > 0,
+    label: e.getAttribute('aria-label'), title: e.title,
+    bitmapShown: (!!e.querySelector('img') && e.querySelector('img').naturalWidth > 0) || !!e.querySelector('svg.icon path'),
   }));
   assert.ok(label && label === title, `${name} is named by its tooltip`);
   assert.ok(bitmapShown, `${name} shows its bitmap`);

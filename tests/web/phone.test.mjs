@@ -32,7 +32,7 @@ for (const [name, size, device] of devices) {
 
       await checkBarReachable(page, size, 0.15 * size.height);
       // Controls of the page's own that gave way are in the menu panel.
-      const gone = await page.evaluate(() => [...document.querySelectorAll('.gave-way')].map((e) => e.id).filter((id) => id !== 'pageof'));
+      const gone = await page.evaluate(() => [...document.querySelectorAll('.gave-way')].map((e) => e.id).filter((id) => id && id !== 'pageof'));
       if (gone.length) {
         await page.tap('#menu-button');
         for (const id of gone) assert.ok(await page.locator(`#menu-panel [data-for="${id}"]`).isVisible(), `#${id} is in the menu panel`);

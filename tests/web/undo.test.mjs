@@ -32,7 +32,14 @@ async function waitForRed(page, y, present) {
 }
 
 const button = (page, name) => page.locator(`.toolbar[data-name="Edit"] button.tb[data-name="${name}"]`);
-const editItem = (page, name) => page.locator(`.menu[data-name="Edit"] .menu-item[data-name="${name}"]`);
+const editItem = (page, name) => page.locator(`#menus details[data-name="Edit"] .menu-item[data-name="${name}"]`);
+
+// The host's Edit menu, in the menu panel, opened.
+async function openEditMenu(page) {
+  if (!(await page.locator('#menu-panel').isVisible())) await page.click('#menu-button');
+  const edit = page.locator('#menus details[data-name="Edit"]');
+  if (!(await edit.evaluate((e) => e.open))) await edit.locator('> summary').click();
+}
 
 async function waitForTitle(page, name, title) {
   await page.waitForFunction(({ name, title }) => {
@@ -105,13 +112,13 @@ test('Ctrl+Z takes the last stroke out of the picture and the file; Redo and Ctr
   // is greyed like the button.
   await waitForTitle(page, 'Redo', 'Nothing to redo');
   assert.equal(await button(page, 'Redo').isDisabled(), true);
-  assert.match(await editItem(page, 'Redo').getAttribute('class'), /\bdisabled\b/);
-  await page.click('.menu[data-name="Edit"] > button');
+  assert.equal(await editItem(page, 'Redo').isDisabled(), true);
+  await openEditMenu(page);
   await editItem(page, 'Undo').click();
   await waitForRed(page, 400, false);
   await waitForTitle(page, 'Redo', 'Redo Pen stroke');
-  assert.doesNotMatch(await editItem(page, 'Redo').getAttribute('class'), /\bdisabled\b/);
-  await page.click('.menu[data-name="Edit"] > button');
+  assert.equal(await editItem(page, 'Redo').isDisabled(), false);
+  await openEditMenu(page);
   await editItem(page, 'Redo').click();
   await waitForRed(page, 400, true);
 

@@ -23,6 +23,8 @@ const iconPaths = {
   fitpage: 'M5 2h10v16H5zM8 7h4M8 10h4M8 13h4',
   select: 'M6 3v13l3.5-3.5L12 18l2-1-2.5-5H16z',
   more: 'M5 8l5 5 5-5',
+  undo: 'M7 4L3 8l4 4M3 8h9a5 5 0 0 1 0 10H8',
+  redo: 'M13 4l4 4-4 4M17 8H8a5 5 0 0 0 0 10h4',
   finger: 'M8 11V4.5a1.5 1.5 0 0 1 3 0V10M11 9.5a1.5 1.5 0 0 1 3 0V12c0 3-2 6-5 6s-4-2-5-4l-1-3a1.3 1.3 0 0 1 2.3-1L8 12',
 };
 

@@ -131,6 +131,9 @@ function drawMenus(menus) {
 
 // ---- Tool buttons ---------------------------------------------------------------
 
+// The page's icons for the host's toolbar buttons, by button name.
+const hostIcons = { Undo: 'undo', Redo: 'redo' };
+
 function toolButton(b) {
   if (b.separator) return Object.assign(document.createElement('span'), { className: 'tb-sep' });
   const button = document.createElement('button');
@@ -144,9 +147,12 @@ function toolButton(b) {
   if (b.bitmap) {
     button.append(bitmap(b.bitmap));
     button.dataset.bitmap = b.bitmap;
+  } else if (hostIcons[b.name]) {
+    // The host's own buttons (Undo, Redo) carry the page's icons.
+    button.append(icon(hostIcons[b.name]));
   }
   const label = Object.assign(document.createElement('span'), { className: 'label', textContent: b.label || b.name });
-  if (!b.bitmap) button.classList.add('text-only');
+  if (!b.bitmap && !hostIcons[b.name]) button.classList.add('text-only');
   button.append(label);
   button.addEventListener('click', (e) => {
     e.stopPropagation();
@@ -226,6 +232,9 @@ function drawUi(ui) {
 // menu panel).
 const givingWay = ['prev', 'next', 'zoomout', 'zoomin', 'collapse', 'thumbs-button', 'open', 'pageof', 'find-button', 'zoom'];
 
+// The host's toolbars whose every button is also an item of its menus.
+const menuToolbars = ['Edit'];
+
 function overflowing(bar) {
   return bar.scrollWidth > bar.clientWidth + 1;
 }
@@ -262,6 +271,7 @@ function fitBar() {
     drawFold(t);
   }
   for (const id of givingWay) $(id).classList.remove('gave-way');
+  for (const t of toolbars) t.classList.remove('gave-way');
   for (const b of document.querySelectorAll('#menu-panel .extras [data-for]')) b.classList.remove('shown');
   // Labels where everything fits with them.
   bar.classList.add('labels');
@@ -281,6 +291,11 @@ function fitBar() {
   for (const id of givingWay) {
     if (!overflowing(bar)) break;
     $(id).classList.add('gave-way');
+  }
+  // Last, the host's own toolbars: their commands are in the menu panel's menus.
+  for (const t of toolbars.filter((e) => menuToolbars.includes(e.dataset.name)).reverse()) {
+    if (!overflowing(bar)) break;
+    t.classList.add('gave-way');
   }
   for (const b of document.querySelectorAll('#menu-panel .extras [data-for]'))
     b.classList.toggle('shown', $(b.dataset.for).classList.contains('gave-way'));
