@@ -18,8 +18,11 @@ export async function openPage(browser, server, viewport = { width: 1100, height
   return page;
 }
 
-// Sets the view's zoom and waits until the first page shows at it.
+// Sets the view's zoom and waits until the first page shows at it. A zoom a
+// gesture (a pinch, Ctrl+wheel) still has on its way is let in first, or it
+// would land after this one.
 export async function setZoom(page, zoom) {
+  await page.waitForFunction(() => !pageView.zoomTarget && !pageView.zoomAsked);
   await page.evaluate((z) => changeView({ zoom: z }), zoom);
   await pageShown(page, zoom);
 }
