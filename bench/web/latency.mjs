@@ -74,10 +74,14 @@ try {
     overlay.addEventListener('pointerup', () => { down = false; });
     overlay.addEventListener('pointermove', (e) => {
       if (!down) return;
+      // The stroke's newest piece is drawn on the layer above the overlay
+      // (with the predicted points) until the next event.
       const r = overlay.getBoundingClientRect();
-      const px = overlay.getContext('2d').getImageData(Math.round(e.clientX - r.left), Math.round(e.clientY - r.top), 1, 1).data;
+      const x = Math.round(e.clientX - r.left);
+      const y = Math.round(e.clientY - r.top);
+      const layers = [overlay, ...overlay.parentElement.querySelectorAll('canvas.ahead')];
       window.benchFrames.moves++;
-      if (px[3] > 0) window.benchFrames.inked++;
+      if (layers.some((c) => c.getContext('2d').getImageData(x, y, 1, 1).data[3] > 0)) window.benchFrames.inked++;
     });
   }, pageNo - 1);
 
