@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { startServer, cleanup, hostApi, inkPaths } from './harness.mjs';
-import { openPage, dragMouse, dragPen, devices, setZoom, strokeCount, strokesPast, withRedPen } from './page_helpers.mjs';
+import { openPage, dragMouse, dragPen, devices, pagePoint, setZoom, strokeCount, strokesPast, withRedPen } from './page_helpers.mjs';
 
 const H = 842;   // the page's height: picture pixels at 100% are points, y down
 
@@ -122,11 +122,14 @@ test('a second finger turns a finger\'s stroke into a gesture: neither finger dr
     const before = await strokeCount(page);
     await input.touch('touchStart', [[60, 330]]);
     for (const [x, y] of row(70, 250, 330)) await input.touch('touchMove', [[x, y]]);
-    // A pinch begins: the second finger lands, both move, both lift.
-    await input.touch('touchStart', [[250, 330], [400, 500]]);
-    await input.touch('touchMove', [[240, 320], [420, 520]]);
-    await input.touch('touchMove', [[230, 310], [440, 540]]);
-    await input.touch('touchEnd');
+    // A pinch begins: the second finger lands, both move apart, both lift.
+    // Fingers stay where they are on the screen while the page scales under
+    // them, so their points are window points, taken before the pinch.
+    const [[ax, ay], [bx, by]] = [await pagePoint(page, [250, 330]), await pagePoint(page, [400, 500])];
+    await input.touchWindow('touchStart', [[ax, ay], [bx, by]]);
+    await input.touchWindow('touchMove', [[ax - 10, ay - 10], [bx + 20, by + 20]]);
+    await input.touchWindow('touchMove', [[ax - 20, ay - 20], [bx + 40, by + 40]]);
+    await input.touchWindow('touchEnd');
     await strokesPast(page, before + 1);
     // The pinch zoomed (once the fingers rest): back to 100% (picture pixels are points) at the top.
     await page.waitForFunction(() => state.model.view.zoom > 1 && !pageView.zoomTarget && !pageView.zoomAsked);
