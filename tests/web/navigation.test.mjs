@@ -144,6 +144,7 @@ test('keyboard: pens, eraser, highlighter, Select, zoom, pages, save, open, the 
   const page = await openPage(browser, server, laptop, { zoom: 1 });
   try {
     await showDocument(page, 'elstest-5p.pdf');
+    await setZoom(page, 1);   // each document keeps its own zoom: the steps below start at 100%
     await page.focus('#viewport');
     const pressed = (name) => page.waitForSelector(`button.tb[data-name="${name}"][aria-pressed="true"]`, { state: 'attached' });
     const keys = [['1', 'TOVR:VellumixBlackInk'], ['2', 'TOVR:VellumixRedInk'], ['3', 'TOVR:VellumixBlueInk'],
@@ -201,6 +202,36 @@ test('keyboard: pens, eraser, highlighter, Select, zoom, pages, save, open, the 
     assert.ok((await page.textContent('#keys-table')).includes('Ctrl+F'));
     await page.keyboard.press('Escape');
     assert.ok(await page.locator('#keys-help').isHidden());
+  } finally {
+    await page.close();
+  }
+});
+
+test('zoom steps pressed quickly land in the order pressed, however late the host answers the first', async () => {
+  const { server, browser } = session;
+  const page = await openPage(browser, server, laptop, { zoom: null });
+  try {
+    await showDocument(page, 'elstest-5p.pdf');
+    await setZoom(page, 1);
+    await page.focus('#viewport');
+    // The first change of the view is held back on its way, as on a busy
+    // connection; the next must not overtake it.
+    let held = true;
+    await page.route('**/api/view', async (route) => {
+      if (held) {
+        held = false;
+        await new Promise((r) => setTimeout(r, 700));
+      }
+      await route.continue();
+    });
+    let answered = 0;
+    page.on('requestfinished', (r) => { if (r.url().includes('/api/view') && /zoom=/.test(r.postData() || '')) answered++; });
+    await page.keyboard.press('-');   // 90%
+    await page.keyboard.press('-');   // 75%
+    while (answered < 2) await page.waitForTimeout(50);
+    await page.waitForFunction(() => !pageView.zoomAsked);
+    await pageShown(page);
+    assert.equal(await page.evaluate(() => state.model.view.zoom), 0.75, 'the view is at the second step');
   } finally {
     await page.close();
   }

@@ -773,7 +773,7 @@ document.addEventListener('keydown', (e) => {
 function changeView(params) {
   const doc = activeDoc();
   pageView.sent = null;
-  if (doc) act('/api/view', { doc, ...params });
+  if (doc) postView({ doc, ...params }).catch(() => {});
 }
 
 function openFile() {

@@ -156,6 +156,17 @@ function scheduleSync(delay = 120) {
   }, delay);
 }
 
+// Changes of the view reach the host in the order they were made: each is
+// sent once the one before it has been answered. Sent at once, over
+// connections of their own, two quick zoom steps could overtake each other
+// and leave the view at the first.
+let viewChanges = Promise.resolve();
+function postView(params) {
+  const sent = viewChanges.then(() => post('/api/view', params));
+  viewChanges = sent.catch(() => {});
+  return sent;
+}
+
 function syncView(beforeStroke) {
   const view = state && state.model.view;
   // While a zoom is on its way the window shows the old layout: the host
@@ -169,7 +180,7 @@ function syncView(beforeStroke) {
   if (pageView.sent && pageView.sent[0] === x && pageView.sent[1] === y) return Promise.resolve();
   pageView.sent = [x, y];
   pageView.syncing++;
-  pageView.lastSync = post('/api/view', { doc: view.doc, x, y }).catch(() => {}).finally(() => { pageView.syncing--; });
+  pageView.lastSync = postView({ doc: view.doc, x, y }).catch(() => {}).finally(() => { pageView.syncing--; });
   return pageView.lastSync;
 }
 
@@ -297,7 +308,7 @@ function finishZoom() {
   pageView.zoomTarget = 0;
   pageView.zoomAsked = zoom;
   pageView.sent = null;
-  post('/api/view', { doc: view.doc, zoom, ax: Math.round(ax), ay: Math.round(ay) }).catch(() => {}).finally(() => {
+  postView({ doc: view.doc, zoom, ax: Math.round(ax), ay: Math.round(ay) }).catch(() => {}).finally(() => {
     pageView.syncing--;
     if (pageView.zoomAsked === zoom) pageView.zoomAsked = 0;
     if (!pageView.zoomTarget) $('sheet').style.transform = '';
@@ -323,7 +334,7 @@ function zoomTo(zoom) {
   const asked = clampZoom(zoom);
   pageView.sent = null;
   pageView.zoomAsked = asked;
-  act('/api/view', { doc: view.doc, zoom: asked, ax: Math.round(vp.clientWidth / 2), ay: Math.round(vp.clientHeight / 2) }).finally(() => {
+  postView({ doc: view.doc, zoom: asked, ax: Math.round(vp.clientWidth / 2), ay: Math.round(vp.clientHeight / 2) }).catch(() => {}).finally(() => {
     if (pageView.zoomAsked === asked) pageView.zoomAsked = 0;
   });
 }
@@ -332,7 +343,7 @@ function fit(kind) {
   const view = state && state.model.view;
   if (!view) return;
   pageView.sent = null;
-  act('/api/view', { doc: view.doc, fit: kind });
+  postView({ doc: view.doc, fit: kind }).catch(() => {});
 }
 
 // ---- Pages: go to one, step, scroll a screen -------------------------------------------
@@ -343,7 +354,7 @@ function goToPage(page) {
   const doc = state.model.docs.find((d) => d.id === view.doc);
   page = Math.min(doc.pages - 1, Math.max(0, page));
   pageView.sent = null;
-  return act('/api/view', { doc: view.doc, page });
+  return postView({ doc: view.doc, page }).catch(() => {});
 }
 
 function step(delta) {
@@ -413,7 +424,7 @@ function sendSize() {
   // What the bars take of the window, as a window opening the page next will have it.
   if ($('sidebar').hidden && $('findbar').hidden && !document.body.classList.contains('collapsed'))
     params.window = `${innerWidth}x${innerHeight}`;
-  act('/api/view', params);
+  postView(params).catch(() => {});
 }
 
 let resizeTimer = 0;
