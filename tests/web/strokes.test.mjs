@@ -174,8 +174,19 @@ test('a stroke ends on the host however its pointer goes: cancelled, its capture
     // A pen stroke when the page is reloaded with the pen still down.
     await input.press('pen', [60, 240]);
     await input.drag('pen', row(70, 300, 240));
-    await page.reload();
+    // The pen goes on moving and pressing while the page loads anew: what
+    // the page's scripts meet before they are all in is no error.
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    let loaded = false;
+    const reloading = page.reload().finally(() => { loaded = true; });
+    for (let i = 0; !loaded && i < 400; i++) {
+      await input.drag('pen', [[300, 240], [301, 241]]).catch(() => {});
+      if (i % 10 === 5) await input.press('pen', [300, 240]).catch(() => {});
+    }
+    await reloading;
     await page.waitForFunction(() => Number(document.body.dataset.drawn ?? -1) >= 0);
+    assert.deepEqual(errors, [], 'no error in the page while it loaded under the pen');
     input = await devices(page);
     await input.release('pen', [300, 240]);
 

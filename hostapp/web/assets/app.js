@@ -876,6 +876,7 @@ function firstState() {
 }
 
 initBar();
+initDialogHolds();
 initPageView();
 initTouch();
 initFind();

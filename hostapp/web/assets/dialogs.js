@@ -420,16 +420,20 @@ function releaseDialogs(...kinds) {
   }, 0);
 }
 
-window.addEventListener('pointerdown', holdDialogs, true);
-window.addEventListener('keydown', holdDialogs, true);
-window.addEventListener('pointerup', () => releaseDialogs('pointer'), true);
-window.addEventListener('pointercancel', () => releaseDialogs('pointer'), true);
-// A release the page never saw (over a drop list's pop-up, outside the
-// window): the pointer moves on with no button down.
-window.addEventListener('pointermove', (e) => { if (e.buttons === 0) releaseDialogs('pointer'); }, true);
-window.addEventListener('keyup', () => releaseDialogs('key'), true);
-// Only the window's own blur (an element losing the focus is part of a press).
-window.addEventListener('blur', (e) => { if (e.target === window) releaseDialogs('pointer', 'key'); }, true);
+// Called once the page's scripts are all in: a press arriving while they
+// load (a pen held down through a reload) finds nothing missing.
+function initDialogHolds() {
+  window.addEventListener('pointerdown', holdDialogs, true);
+  window.addEventListener('keydown', holdDialogs, true);
+  window.addEventListener('pointerup', () => releaseDialogs('pointer'), true);
+  window.addEventListener('pointercancel', () => releaseDialogs('pointer'), true);
+  // A release the page never saw (over a drop list's pop-up, outside the
+  // window): the pointer moves on with no button down.
+  window.addEventListener('pointermove', (e) => { if (e.buttons === 0) releaseDialogs('pointer'); }, true);
+  window.addEventListener('keyup', () => releaseDialogs('key'), true);
+  // Only the window's own blur (an element losing the focus is part of a press).
+  window.addEventListener('blur', (e) => { if (e.target === window) releaseDialogs('pointer', 'key'); }, true);
+}
 
 function drawDialogs(list) {
   if (pressesInDialogs.size) return;   // drawn on release

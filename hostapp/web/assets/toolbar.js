@@ -302,10 +302,6 @@ function fitBar() {
 }
 
 let fitTimer = 0;
-window.addEventListener('resize', () => {
-  cancelAnimationFrame(fitTimer);
-  fitTimer = requestAnimationFrame(fitBar);
-});
 
 // ---- Hiding the bar -----------------------------------------------------------------
 
@@ -337,6 +333,10 @@ function menuExtras() {
 }
 
 function initBar() {
+  window.addEventListener('resize', () => {
+    cancelAnimationFrame(fitTimer);
+    fitTimer = requestAnimationFrame(fitBar);
+  });
   placeIcons(document);
   menuExtras();
   placeIcons($('menu-panel'));
