@@ -293,13 +293,13 @@ TEST(DialogFramework, ActionsAUserCouldNotPerformAreRefusedAndChangeNothing) {
             {Make(ui::ActionKind::EditItem, 60, "x", 5), "list-view 60 has no row 5"},
             {Make(ui::ActionKind::Slide, 50), "drop-list 50 is not a track bar"},
         };
-        const std::string before = ui::StateJson(s.State());
+        const std::string before = ui::JsonText(ui::StateJson(s.State()));
         for (const auto& c : kRefused) {
             const ui::ActionResult r = s.Apply(c.action);
             EXPECT_FALSE(r.done) << c.refusal;
             EXPECT_EQ(r.refusal, c.refusal);
         }
-        EXPECT_EQ(ui::StateJson(s.State()), before);
+        EXPECT_EQ(ui::JsonText(ui::StateJson(s.State())), before);
         EXPECT_TRUE(Act(s, Cancel()).done);
     }});
     EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
@@ -563,7 +563,7 @@ TEST(DialogProtocol, StateDescribesEveryControlForFrontEnds) {
     OptionsDialog dialog;
     std::string json;
     ScriptedUser user({[&](ui::ModalSession& s) {
-        json = ui::StateJson(s.State());
+        json = ui::JsonText(ui::StateJson(s.State()));
         s.Apply(Cancel());
     }});
     dialog.DoModal();
