@@ -531,6 +531,7 @@ TEST(DialogProtocol, ActionsReadFromJson) {
         {R"({"action":"edit-item","id":1023,"row":2,"text":"word"})", ui::ActionKind::EditItem, 1023, "word"},
         {R"({"action":"file","path":"/tmp/t.txt"})", ui::ActionKind::File, 0, "/tmp/t.txt"},
         {R"({"action":"ok"})", ui::ActionKind::Ok, 0, ""},
+        {R"({"action":"set","id":7,"text":"\ud83d\ude00"})", ui::ActionKind::Set, 7, "\xf0\x9f\x98\x80"},
     };
     for (const auto& c : kGood) {
         std::string error;
@@ -555,6 +556,7 @@ TEST(DialogProtocol, ActionsReadFromJson) {
         "", "[]", R"({"action":"jump"})", R"({"id":3})", R"({"action":"click"})", R"({"action":"check","id":1})",
         R"({"action":"slide","id":1,"value":"x"})", R"({"action":"colour","rgb":"red"})", R"({"action":"ok"} x)",
         R"({"action":"set","id":1,"text":"unterminated)", R"({"action":"click","id":99999999999})",
+        R"({"action":"click","id":1.5})", R"({"action":"set","id":1,"text":"\ud800"})",   // a lone surrogate
     };
     for (const char* json : kBad) EXPECT_FALSE(ui::ActionFromJson(json, error).has_value()) << json;
 }
