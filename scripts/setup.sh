@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-dkg-handwriting fonts-breip fonts-dancingscript
   libjemalloc-dev
   libgtest-dev libgmock-dev qpdf poppler-utils python3-fitz
-  libcpp-httplib-dev chromium
+  libcpp-httplib-dev nlohmann-json3-dev chromium
   clang libclang-rt-14-dev zlib1g-dev
   ninja-build lld
 )

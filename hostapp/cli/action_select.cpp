@@ -8,32 +8,15 @@
 #include "hostapp/core/active_view.h"
 #include "hostapp/text/text_services.h"
 #include "hostapp/view/views.h"
+#include "platform/text/utf.h"
 
 namespace {
 
 constexpr const char* kUsage = "select: want 'select text \"PHRASE\" [N]', 'select rect PAGE x0,y0,x1,y1' or 'select none'";
 
 std::u16string FromUtf8(const std::string& text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) throw cli::UsageError("select: the phrase is not UTF-8");
-        char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((n & 0xC0) != 0x80) throw cli::UsageError("select: the phrase is not UTF-8");
-            c = (c << 6) | (n & 0x3F);
-        }
-        if (c >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
+    if (!utf::IsUtf8(text)) throw cli::UsageError("select: the phrase is not UTF-8");
+    return utf::Utf8ToUtf16(text);
 }
 
 void Report(size_t chars, AVDoc view) {

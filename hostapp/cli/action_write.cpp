@@ -9,6 +9,7 @@
 #include "hostapp/cli/action_stroke.h"
 #include "hostapp/input/handwriting.h"
 #include "hostapp/input/script_pen.h"
+#include "platform/text/utf.h"
 
 namespace {
 
@@ -54,25 +55,6 @@ WriteRequest ParseWrite(const std::vector<std::string>& words) {
     return request;
 }
 
-// UTF-8 to code points; malformed bytes become U+FFFD (no glyph: a gap).
-std::u32string CodePoints(const std::string& utf8) {
-    std::u32string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > utf8.size()) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        char32_t cp = length == 1 ? c : c & (0x7F >> length);
-        for (int k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += length;
-    }
-    return out;
-}
-
 const hostapp::HersheyFont& FontFor(hostapp::HandStyle style) {
     static std::map<hostapp::HandStyle, hostapp::HersheyFont> fonts;
     auto found = fonts.find(style);
@@ -92,7 +74,7 @@ void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
     const WriteRequest request = ParseWrite(words);
     const hostapp::HersheyFont& font = FontFor(request.options.style);
     const hostapp::PenTarget target = cli::PenTargetOrFail("write");
-    auto strokes = hostapp::WriteText(font, CodePoints(request.text), request.x, request.y, request.options);
+    auto strokes = hostapp::WriteText(font, utf::Utf8ToCodePoints(request.text), request.x, request.y, request.options);
     const double angle = request.slopeDegrees * 3.14159265358979323846 / 180;
     for (hostapp::HandStroke& stroke : strokes) {
         for (hostapp::HandPoint& p : stroke) {

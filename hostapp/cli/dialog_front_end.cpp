@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "hostapp/cli/registry.h"
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 
 namespace cli {
 namespace {
@@ -20,7 +20,7 @@ std::optional<DialogFailure>& Failure() {
     return *failure;
 }
 
-std::string Quoted(const std::string& s) { return hostapp::JsonString(s); }
+std::string Quoted(const std::string& s) { return ui::JsonString(s); }
 
 std::string Name(const ui::DialogState& s) {
     switch (s.kind) {
@@ -173,7 +173,7 @@ ui::ModalSession* OpenDialog() {
 
 std::string DescribeDialog(const ui::ModalSession& session, bool json) {
     const ui::DialogState state = session.State();
-    return json ? ui::StateJson(state) + "\n" : DialogText(state);
+    return json ? ui::JsonText(ui::StateJson(state)) + "\n" : DialogText(state);
 }
 
 void ApplyToDialog(const ui::UserAction& action) {

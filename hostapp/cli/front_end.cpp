@@ -8,7 +8,7 @@
 
 #include "hostapp/core/alerts.h"
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/plugins.h"
 #include "hostapp/core/ui.h"
@@ -108,110 +108,60 @@ int PresentMessageBox(const win::MessageBoxRequest& request) {
 
 // ---- Describing the user interface ------------------------------------------
 
-std::string Json(const std::string& s) { return hostapp::JsonString(s); }
-
-std::string Quoted(const std::string& s) { return Json(s); }
+std::string Quoted(const std::string& s) { return ui::JsonString(s); }
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
-const char* Bool(bool b) { return b ? "true" : "false"; }
 std::string Indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
 
-void ButtonsJson(std::ostringstream& out, const AVToolBarRec_& bar);
+ui::Json ButtonsJson(const AVToolBarRec_& bar);
 
-void ButtonJson(std::ostringstream& out, const AVToolButtonRec_& b, bool inFlyout) {
-    out << "{\"name\":" << Json(hostapp::ButtonName(b)) << ",\"separator\":" << Bool(b.separator)
-        << ",\"label\":" << (b.hasLabel ? Json(b.label) : "null") << ",\"labelPriority\":" << b.labelPriority
-        << ",\"tooltip\":" << Json(b.tooltip) << ",\"bitmap\":" << hostapp::IconBitmapNumber(b.icon)
-        << ",\"enabled\":" << Bool(hostapp::ComputeEnabled(b.enabled))
-        << ",\"marked\":" << Bool(hostapp::ComputeMarked(b.marked)) << ",\"inFlyout\":" << Bool(inFlyout)
-        << ",\"flyout\":";
-    if (b.flyout != nullptr) ButtonsJson(out, *b.flyout);
-    else out << "null";
-    out << "}";
+ui::Json ButtonJson(const AVToolButtonRec_& b, bool inFlyout) {
+    return {{"name", hostapp::ButtonName(b)},
+            {"separator", b.separator},
+            {"label", b.hasLabel ? ui::Json(b.label) : ui::Json(nullptr)},
+            {"labelPriority", b.labelPriority},
+            {"tooltip", b.tooltip},
+            {"bitmap", hostapp::IconBitmapNumber(b.icon)},
+            {"enabled", hostapp::ComputeEnabled(b.enabled)},
+            {"marked", hostapp::ComputeMarked(b.marked)},
+            {"inFlyout", inFlyout},
+            {"flyout", b.flyout != nullptr ? ButtonsJson(*b.flyout) : ui::Json(nullptr)}};
 }
 
-void ButtonsJson(std::ostringstream& out, const AVToolBarRec_& bar) {
-    out << "[";
-    for (size_t i = 0; i < bar.buttons.size(); ++i) {
-        if (i) out << ",";
-        ButtonJson(out, *bar.buttons[i], bar.flyout);
-    }
-    out << "]";
+ui::Json ButtonsJson(const AVToolBarRec_& bar) {
+    ui::Json buttons = ui::Json::array();
+    for (const AVToolButtonRec_* b : bar.buttons) buttons.push_back(ButtonJson(*b, bar.flyout));
+    return buttons;
 }
 
-void PositionJson(std::ostringstream& out, const AVToolBarRec_& bar) {
-    if (!bar.position) {
-        out << "null";
-        return;
-    }
+ui::Json PositionJson(const AVToolBarRec_& bar) {
+    if (!bar.position) return nullptr;
     const AVToolBarPositionRec& p = *bar.position;
-    out << "{\"inDoc\":" << Bool(p.inDoc) << ",\"dockPosition\":" << p.dockPosition
-        << ",\"floatingWindowName\":" << Json(bar.floatingWindowName) << ",\"stackNum\":" << p.stackNum
-        << ",\"offset\":" << p.offset << ",\"order\":" << p.order << ",\"layout\":" << p.layout
-        << ",\"hidden\":" << Bool(p.hidden) << ",\"windowHidden\":" << Bool(p.windowHidden) << "}";
+    return {{"inDoc", p.inDoc},
+            {"dockPosition", p.dockPosition},
+            {"floatingWindowName", bar.floatingWindowName},
+            {"stackNum", p.stackNum},
+            {"offset", p.offset},
+            {"order", p.order},
+            {"layout", p.layout},
+            {"hidden", p.hidden},
+            {"windowHidden", p.windowHidden}};
 }
 
-void MenuJson(std::ostringstream& out, const AVMenuRec_& menu) {
-    out << "{\"name\":" << Json(menu.name) << ",\"title\":" << Json(menu.title) << ",\"items\":[";
-    for (size_t i = 0; i < menu.items.size(); ++i) {
-        const AVMenuItemRec_& item = *menu.items[i];
-        if (i) out << ",";
-        out << "{\"name\":" << Json(item.name) << ",\"label\":" << Json(item.title)
-            << ",\"bitmap\":" << hostapp::IconBitmapNumber(item.icon)
-            << ",\"enabled\":" << Bool(hostapp::ComputeEnabled(item.enabled))
-            << ",\"marked\":" << Bool(hostapp::ComputeMarked(item.marked)) << ",\"submenu\":";
-        if (item.submenu != nullptr) MenuJson(out, *item.submenu);
-        else out << "null";
-        out << "}";
-    }
-    out << "]}";
+ui::Json MenuJson(const AVMenuRec_& menu) {
+    ui::Json items = ui::Json::array();
+    for (const AVMenuItemRec_* item : menu.items)
+        items.push_back({{"name", item->name},
+                         {"label", item->title},
+                         {"bitmap", hostapp::IconBitmapNumber(item->icon)},
+                         {"enabled", hostapp::ComputeEnabled(item->enabled)},
+                         {"marked", hostapp::ComputeMarked(item->marked)},
+                         {"submenu", item->submenu != nullptr ? MenuJson(*item->submenu) : ui::Json(nullptr)}});
+    return {{"name", menu.name}, {"title", menu.title}, {"items", std::move(items)}};
 }
 
 std::string ToolName(AVTool tool) {
     const char* s = hostapp::AtomString(hostapp::ToolType(tool));
     return s != nullptr ? s : "(unnamed)";
-}
-
-std::string UiJson() {
-    std::ostringstream out;
-    out << "{\"plugins\":[";
-    bool first = true;
-    for (ExtensionID ext : hostapp::LoadedPlugins()) {
-        out << (first ? "" : ",") << "{\"name\":" << Json(ext->name) << ",\"path\":" << Json(ext->path.string()) << "}";
-        first = false;
-    }
-    out << "],\"toolbars\":[";
-    first = true;
-    for (const AVToolBarRec_* bar : hostapp::ToolBars()) {
-        out << (first ? "" : ",") << "{\"name\":" << Json(bar->name) << ",\"title\":" << Json(bar->title)
-            << ",\"position\":";
-        PositionJson(out, *bar);
-        out << ",\"buttons\":";
-        ButtonsJson(out, *bar);
-        out << "}";
-        first = false;
-    }
-    out << "],\"menus\":[";
-    first = true;
-    for (const AVMenuRec_* menu : hostapp::Menubar()->menus) {
-        out << (first ? "" : ",");
-        MenuJson(out, *menu);
-        first = false;
-    }
-    out << "],\"tools\":[";
-    first = true;
-    for (AVTool tool : hostapp::Tools()) {
-        out << (first ? "" : ",") << "{\"type\":" << Json(ToolName(tool))
-            << ",\"active\":" << Bool(tool == hostapp::ActiveTool()) << "}";
-        first = false;
-    }
-    out << "],\"notifications\":[";
-    first = true;
-    for (const auto& [selector, count] : hostapp::NotificationCounts()) {
-        out << (first ? "" : ",") << "{\"selector\":" << selector << ",\"handlers\":" << count << "}";
-        first = false;
-    }
-    out << "]}\n";
-    return out.str();
 }
 
 void ButtonsText(std::ostringstream& out, const AVToolBarRec_& bar, int depth) {
@@ -279,7 +229,29 @@ void QueueAnswer(Answer answer) { Answers().push_back(answer); }
 int UnusedAnswers() { return static_cast<int>(Answers().size()); }
 void ClearAnswers() { Answers().clear(); }
 
-std::string DescribeUi(bool json) { return json ? UiJson() : UiText(); }
+ui::Json UiJson() {
+    ui::Json plugins = ui::Json::array();
+    for (ExtensionID ext : hostapp::LoadedPlugins()) plugins.push_back({{"name", ext->name}, {"path", ext->path.string()}});
+    ui::Json toolbars = ui::Json::array();
+    for (const AVToolBarRec_* bar : hostapp::ToolBars())
+        toolbars.push_back(
+            {{"name", bar->name}, {"title", bar->title}, {"position", PositionJson(*bar)}, {"buttons", ButtonsJson(*bar)}});
+    ui::Json menus = ui::Json::array();
+    for (const AVMenuRec_* menu : hostapp::Menubar()->menus) menus.push_back(MenuJson(*menu));
+    ui::Json tools = ui::Json::array();
+    for (AVTool tool : hostapp::Tools())
+        tools.push_back({{"type", ToolName(tool)}, {"active", tool == hostapp::ActiveTool()}});
+    ui::Json notifications = ui::Json::array();
+    for (const auto& [selector, count] : hostapp::NotificationCounts())
+        notifications.push_back({{"selector", selector}, {"handlers", count}});
+    return {{"plugins", std::move(plugins)},
+            {"toolbars", std::move(toolbars)},
+            {"menus", std::move(menus)},
+            {"tools", std::move(tools)},
+            {"notifications", std::move(notifications)}};
+}
+
+std::string DescribeUi(bool json) { return json ? ui::JsonText(UiJson()) + "\n" : UiText(); }
 
 namespace {
 

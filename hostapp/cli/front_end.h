@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/ui/json.h"
 #include "sdk/pdtypes.h"
 
 namespace cli {
@@ -36,5 +37,6 @@ void ForgetDocument(PDDoc doc);
 // The host's user interface as it stands: toolbars with their buttons
 // (flyouts nested), menus as trees, tools, notifications and plug-ins.
 std::string DescribeUi(bool json);
+ui::Json UiJson();
 
 }  // namespace cli

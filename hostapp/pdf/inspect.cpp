@@ -1,13 +1,16 @@
 #include "hostapp/pdf/inspect.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "hostapp/pdf/content.h"
 #include "hostapp/pdf/model.h"
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 
 namespace hostapp::pdf {
 namespace {
@@ -25,8 +28,6 @@ struct OpenedFile {
     OpenedFile& operator=(const OpenedFile&) = delete;
     PDDoc doc;
 };
-
-using hostapp::JsonString;
 
 std::string Number(double v) {
     char buf[32];
@@ -129,26 +130,48 @@ std::string NumberList(const std::vector<double>& v) {
     return out + "]";
 }
 
-std::string FactsJson(int page, int index, const AnnotFacts& f) {
-    std::string out = "{\"page\":" + std::to_string(page) + ",\"index\":" + std::to_string(index);
-    if (!f.valid) return out + ",\"valid\":false}";
-    out += ",\"object\":" + std::to_string(f.objnum);
-    out += ",\"subtype\":" + JsonString(f.subtype);
-    out += ",\"rect\":" + NumberList(f.rect);
-    out += ",\"color\":" + (f.color.empty() ? std::string("null") : NumberList(f.color));
-    out += ",\"flags\":" + std::to_string(f.flags);
-    out += ",\"title\":" + JsonString(f.title);
-    out += ",\"contents\":" + JsonString(f.contents);
-    out += ",\"intent\":" + (f.intent.empty() ? std::string("null") : JsonString(f.intent));
-    out += ",\"quadPoints\":" + (f.quads.empty() ? std::string("null") : NumberList(f.quads));
-    std::string ink = "[";
-    for (size_t i = 0; i < f.ink.size(); ++i) ink += (i ? "," : "") + NumberList(f.ink[i]);
-    out += ",\"inkList\":" + (f.ink.empty() ? std::string("null") : ink + "]");
-    out += ",\"UndoTag\":" + (f.hasUndoTag ? std::to_string(f.undoTag) : std::string("null"));
-    out += ",\"CA\":" + (f.ca.empty() ? std::string("null") : Number(f.ca[0]));
-    out += ",\"width\":" + (f.width < 0 ? std::string("null") : Number(f.width));
-    out += ",\"popup\":" + (f.popup > 0 ? std::to_string(f.popup) : std::string("null"));
-    return out + "}";
+// A number as the listing writes it, to six significant digits; a whole
+// number without a fraction.
+ui::Json NumberJson(double v) {
+    const double rounded = std::strtod(Number(v).c_str(), nullptr);
+    if (std::isfinite(rounded) && rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15)
+        return static_cast<std::int64_t>(rounded);
+    return rounded;
+}
+
+ui::Json NumbersJson(const std::vector<double>& v) {
+    ui::Json out = ui::Json::array();
+    for (const double n : v) out.push_back(NumberJson(n));
+    return out;
+}
+
+ui::Json FactsJson(int page, int index, const AnnotFacts& f) {
+    ui::Json out = {{"page", page}, {"index", index}};
+    if (!f.valid) {
+        out["valid"] = false;
+        return out;
+    }
+    ui::Json ink;
+    if (!f.ink.empty()) {
+        ink = ui::Json::array();
+        for (const std::vector<double>& path : f.ink) ink.push_back(NumbersJson(path));
+    }
+    const auto orNull = [](bool present, ui::Json value) { return present ? std::move(value) : ui::Json(nullptr); };
+    out.update({{"object", f.objnum},
+                {"subtype", f.subtype},
+                {"rect", NumbersJson(f.rect)},
+                {"color", orNull(!f.color.empty(), NumbersJson(f.color))},
+                {"flags", f.flags},
+                {"title", f.title},
+                {"contents", f.contents},
+                {"intent", orNull(!f.intent.empty(), f.intent)},
+                {"quadPoints", orNull(!f.quads.empty(), NumbersJson(f.quads))},
+                {"inkList", std::move(ink)},
+                {"UndoTag", orNull(f.hasUndoTag, f.undoTag)},
+                {"CA", f.ca.empty() ? ui::Json(nullptr) : NumberJson(f.ca[0])},
+                {"width", orNull(f.width >= 0, NumberJson(f.width))},
+                {"popup", orNull(f.popup > 0, f.popup)}});
+    return out;
 }
 
 std::string FactsLine(int page, int index, const AnnotFacts& f) {
@@ -157,8 +180,8 @@ std::string FactsLine(int page, int index, const AnnotFacts& f) {
     out += " " + f.subtype + " object=" + std::to_string(f.objnum) + " rect=" + NumberList(f.rect);
     if (!f.color.empty()) out += " color=" + NumberList(f.color);
     out += " flags=" + std::to_string(f.flags);
-    if (!f.title.empty()) out += " title=" + JsonString(f.title);
-    if (!f.contents.empty()) out += " contents=" + JsonString(f.contents);
+    if (!f.title.empty()) out += " title=" + ui::JsonString(f.title);
+    if (!f.contents.empty()) out += " contents=" + ui::JsonString(f.contents);
     if (!f.intent.empty()) out += " intent=" + f.intent;
     if (!f.quads.empty()) out += " quadPoints=" + NumberList(f.quads);
     if (!f.ink.empty()) out += " inkPaths=" + std::to_string(f.ink.size());
@@ -189,7 +212,7 @@ std::string DescribeAnnotations(const std::filesystem::path& file, int page, boo
             pdf_obj* entry = ArrayItem(annots, i);
             const AnnotFacts facts = ReadFacts(doc, entry);
             if (json) {
-                out += (first ? "\n" : ",\n") + FactsJson(p + 1, i, facts);
+                out += (first ? "\n" : ",\n") + ui::JsonText(FactsJson(p + 1, i, facts));
                 first = false;
             } else {
                 out += FactsLine(p + 1, i, facts);

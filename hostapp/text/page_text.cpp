@@ -10,6 +10,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "platform/text/utf.h"
 #include "sdk/except.h"
 
 namespace hostapp::text {
@@ -133,18 +134,14 @@ WordGeometry FrameOf(const fz_stext_line* line, const fz_matrix& userFromPage) {
 void AppendChar(TextWord& word, const fz_stext_char* ch) {
     TextChar tc;
     tc.byteOffset = word.byteCount;
-    int c = ch->c;
-    if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c >= 0x10000) {
-        const int v = c - 0x10000;
-        word.text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-        word.text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    const size_t before = word.text.size();
+    utf::AppendUtf16(word.text, static_cast<char32_t>(ch->c));   // no character: U+FFFD
+    if (word.text.size() - before == 2) {
         tc.byteLength = 4;
         tc.encFlags = kCharMultiUnit;
     } else {
-        word.text.push_back(static_cast<char16_t>(c));
         tc.byteLength = 2;
-        if (c == 0xFFFD) tc.encFlags = kCharNoText;
+        if (word.text.back() == utf::kReplacement) tc.encFlags = kCharNoText;
     }
     tc.box = FromQuad(ch->quad);
     word.byteCount += tc.byteLength;

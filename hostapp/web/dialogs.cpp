@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 #include "hostapp/web/http_util.h"
 #include "platform/ui/session.h"
 
@@ -60,11 +60,11 @@ void DialogFront::Present(ui::ModalSession& session) {
 }
 
 // A session that has ended stays listed until its presenter returns.
-std::string DialogFront::OpenDialogsJson() {
-    std::string json = "[";
+ui::Json DialogFront::OpenDialogsJson() {
+    ui::Json dialogs = ui::Json::array();
     for (const ui::ModalSession* s : ui::OpenSessions())
-        if (!s->Ended()) json += (json.size() > 1 ? "," : "") + ui::StateJson(s->State());
-    return json + "]";
+        if (!s->Ended()) dialogs.push_back(ui::StateJson(s->State()));
+    return dialogs;
 }
 
 fs::path DialogFront::NewFolder(const char* prefix) {
@@ -76,15 +76,13 @@ fs::path DialogFront::NewFolder(const char* prefix) {
 void DialogFront::OfferDownloads() {
     std::lock_guard lock(savedMutex_);
     bool changed = false;
-    std::string json = "[";
+    ui::Json downloads = ui::Json::array();
     for (auto& [id, file] : saved_) {
         std::error_code ec;
         if (!file.offered && fs::is_regular_file(file.path, ec)) changed = file.offered = true;
-        if (file.offered)
-            json += (json.size() > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(id) +
-                    ",\"name\":" + hostapp::JsonString(file.name) + "}";
+        if (file.offered) downloads.push_back({{"id", id}, {"name", file.name}});
     }
-    if (changed) hub_.SetDownloads(json + "]");
+    if (changed) hub_.SetDownloads(std::move(downloads));
 }
 
 void DialogFront::Routes(httplib::Server& server) {

@@ -45,7 +45,7 @@ private:
         bool offered = false;
     };
     void Present(ui::ModalSession& session);
-    std::string OpenDialogsJson();
+    ui::Json OpenDialogsJson();
     std::filesystem::path NewFolder(const char* prefix);
 
     Hub& hub_;

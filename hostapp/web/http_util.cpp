@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 #include "hostapp/pdf/model.h"
 #include "hostapp/tables/impl.h"
 #include "sdk/except.h"
@@ -45,7 +45,6 @@ double DoubleParam(const httplib::Request& req, const char* key, double lo, doub
     return ParseDouble(Param(req, key), key, lo, hi);
 }
 
-std::string ErrorJson(const std::string& message) { return "{\"error\":" + hostapp::JsonString(message) + "}"; }
 
 void Send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;

@@ -21,7 +21,6 @@ double ParseDouble(const std::string& text, const char* key, double lo, double h
 int IntParam(const httplib::Request& req, const char* key, long lo, long hi);
 double DoubleParam(const httplib::Request& req, const char* key, double lo, double hi);
 
-std::string ErrorJson(const std::string& message);
 void Send(httplib::Response& res, const Reply& reply);
 
 // The last part of a name the browser gave, made of letters, digits, '.',

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 
 namespace web {
 
@@ -11,22 +11,25 @@ void Hub::Bump() {
     changed_.notify_all();
 }
 
-std::string Hub::StateLocked(bool withUi) {
-    std::string modal = "null";
-    if (modal_) {
-        modal = "{\"id\":" + std::to_string(modal_->id) + ",\"kind\":" + hostapp::JsonString(modal_->kind) +
-                ",\"caption\":" + hostapp::JsonString(modal_->caption) + ",\"text\":" + hostapp::JsonString(modal_->text) +
-                ",\"answers\":[";
-        for (size_t i = 0; i < modal_->answers.size(); ++i)
-            modal += (i ? "," : "") + hostapp::JsonString(modal_->answers[i]);
-        modal += "]}";
-    }
-    std::string model = model_;
-    if (withUi && model.size() > 2) model.insert(model.size() - 1, ",\"ui\":" + ui_);
-    return "{\"version\":" + std::to_string(version_) + ",\"uiVersion\":" + std::to_string(uiVersion_) +
-           ",\"progress\":" + progress_ + ",\"modal\":" + modal + ",\"dialogs\":" + dialogs_ +
-           ",\"downloads\":" + downloads_ + ",\"busy\":" + (queue_.empty() ? "false" : "true") + ",\"model\":" + model +
-           "}";
+std::string ErrorJson(const std::string& message, bool later) {
+    ui::Json error = {{"error", message}};
+    if (later) error["later"] = true;
+    return ui::JsonText(error);
+}
+
+ui::Json Hub::StateLocked(bool withUi) {
+    ui::Json modal;
+    if (modal_)
+        modal = {{"id", modal_->id},
+                 {"kind", modal_->kind},
+                 {"caption", modal_->caption},
+                 {"text", modal_->text},
+                 {"answers", modal_->answers}};
+    ui::Json model = model_;
+    if (withUi && !model.empty()) model["ui"] = ui_;
+    return {{"version", version_},       {"uiVersion", uiVersion_}, {"progress", progress_},
+            {"modal", std::move(modal)}, {"dialogs", dialogs_},     {"downloads", downloads_},
+            {"busy", !queue_.empty()},   {"model", std::move(model)}};
 }
 
 void Hub::SetModelLocked(Published published) {
@@ -39,19 +42,19 @@ void Hub::SetModelLocked(Published published) {
 
 std::string Hub::State() {
     std::lock_guard lock(mutex_);
-    return StateLocked();
+    return ui::JsonText(StateLocked());
 }
 
 std::string Hub::WaitState(std::uint64_t since, int timeoutMs, std::uint64_t knownUi) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return version_ > since || stopping_; });
-    return StateLocked(knownUi != uiVersion_);
+    return ui::JsonText(StateLocked(knownUi != uiVersion_));
 }
 
-constexpr const char* kStopping = "{\"error\":\"the server is stopping\"}";
+static std::string StoppingError() { return ErrorJson("the server is stopping"); }
 // Refusals that pass once the user has answered: "later" says so.
-constexpr const char* kAlertUp = "{\"error\":\"an alert is waiting for an answer\",\"later\":true}";
-constexpr const char* kDialogUp = "{\"error\":\"a dialog is open\",\"later\":true}";
+static std::string AlertUpError() { return ErrorJson("an alert is waiting for an answer", true); }
+static std::string DialogUpError() { return ErrorJson("a dialog is open", true); }
 
 // Waits for pending to be done; a modal or a dialog that comes up first
 // answers 202 with the state that shows it.
@@ -64,11 +67,12 @@ Reply Hub::Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pendin
         return pending->done || interruptions_ != interruptions || (stopping_ && !pending->started);
     });
     if (!pending->done)
-        return stopping_ ? Reply{503, kStopping} : Reply{202, "{\"pending\":true,\"state\":" + StateLocked() + "}"};
+        return stopping_ ? Reply{503, StoppingError()} : Reply{202, ui::JsonText({{"pending", true}, {"state", StateLocked()}})};
     Reply reply = std::move(pending->reply);
     if (reply.status == 200 && reply.body.empty()) {
-        reply.body = StateLocked(knownUi != uiVersion_);
-        if (!reply.attached.empty()) reply.body.insert(reply.body.size() - 1, "," + reply.attached);
+        ui::Json state = StateLocked(knownUi != uiVersion_);
+        if (reply.attached.is_object()) state.update(reply.attached);
+        reply.body = ui::JsonText(state);
     }
     return reply;
 }
@@ -77,9 +81,9 @@ Reply Hub::Call(Task task, std::uint64_t knownUi) {
     auto pending = std::make_shared<Pending>();
     pending->task = std::move(task);
     std::unique_lock lock(mutex_);
-    if (stopping_) return Reply{503, kStopping};
-    if (modal_) return Reply{409, kAlertUp};
-    if (dialogDepth_ > 0) return Reply{409, kDialogUp};
+    if (stopping_) return Reply{503, StoppingError()};
+    if (modal_) return Reply{409, AlertUpError()};
+    if (dialogDepth_ > 0) return Reply{409, DialogUpError()};
     queue_.push_back(pending);
     return Wait(lock, pending, knownUi);
 }
@@ -88,9 +92,9 @@ Reply Hub::CallInDialog(Task task) {
     auto pending = std::make_shared<Pending>();
     pending->task = std::move(task);
     std::unique_lock lock(mutex_);
-    if (stopping_) return Reply{503, kStopping};
-    if (modal_) return Reply{409, kAlertUp};
-    if (dialogDepth_ == 0) return Reply{409, "{\"error\":\"no dialog is open\"}"};
+    if (stopping_) return Reply{503, StoppingError()};
+    if (modal_) return Reply{409, AlertUpError()};
+    if (dialogDepth_ == 0) return Reply{409, ErrorJson("no dialog is open")};
     dialogQueue_.push_back(pending);
     return Wait(lock, pending);
 }
@@ -100,13 +104,13 @@ static Reply RunTask(Hub::Task& task) {
     try {
         return task();
     } catch (const HttpError& e) {
-        return Reply{e.status, "{\"error\":" + hostapp::JsonString(e.message) + "}"};
+        return Reply{e.status, ErrorJson(e.message)};
     }
 }
 
 // What a reply's attach gives; nothing when it fails (the reply is still
 // good: the requester asks for what it misses).
-static std::string Attach(const std::function<std::string()>& attach) {
+static ui::Json Attach(const std::function<ui::Json()>& attach) {
     try {
         return attach();
     } catch (...) {
@@ -115,7 +119,7 @@ static std::string Attach(const std::function<std::string()>& attach) {
 }
 
 // Hands a task's reply back; model (when given) goes into *into.
-void Hub::Finish(const std::shared_ptr<Pending>& pending, Reply reply, const std::string* model, std::string* into) {
+void Hub::Finish(const std::shared_ptr<Pending>& pending, Reply reply, const ui::Json* model, ui::Json* into) {
     std::lock_guard lock(mutex_);
     if (!queue_.empty() && queue_.front() == pending) queue_.pop_front();
     if (model != nullptr) *into = *model;
@@ -125,9 +129,9 @@ void Hub::Finish(const std::shared_ptr<Pending>& pending, Reply reply, const std
     else changed_.notify_all();
 }
 
-bool Hub::RunDialogLoop(const std::function<bool()>& ended, const std::function<std::string()>& publish) {
+bool Hub::RunDialogLoop(const std::function<bool()>& ended, const std::function<ui::Json()>& publish) {
     {
-        const std::string dialogs = publish();
+        const ui::Json dialogs = publish();
         std::lock_guard lock(mutex_);
         if (stopping_) return false;
         ++dialogDepth_;
@@ -151,14 +155,14 @@ bool Hub::RunDialogLoop(const std::function<bool()>& ended, const std::function<
             pending->started = true;
         }
         Reply reply = RunTask(pending->task);
-        const std::string dialogs = publish();
+        const ui::Json dialogs = publish();
         Finish(pending, std::move(reply), &dialogs, &dialogs_);
     }
-    const std::string dialogs = stopped ? "[]" : publish();
+    const ui::Json dialogs = stopped ? ui::Json::array() : publish();
     std::lock_guard lock(mutex_);
     --dialogDepth_;
     if (dialogDepth_ == 0 || stopped) {
-        for (auto& p : dialogQueue_) p->reply = Reply{stopped ? 503 : 409, stopped ? kStopping : "{\"error\":\"the dialog has closed\"}"}, p->done = true;
+        for (auto& p : dialogQueue_) p->reply = Reply{stopped ? 503 : 409, stopped ? StoppingError() : ErrorJson("the dialog has closed")}, p->done = true;
         dialogQueue_.clear();
     }
     dialogs_ = dialogs;
@@ -180,7 +184,7 @@ void Hub::RunUiLoop(const std::function<Published()>& publish, const std::functi
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
             if (stopping_) {
-                for (auto& p : queue_) p->reply = Reply{503, "{\"error\":\"the server is stopping\"}"}, p->done = true;
+                for (auto& p : queue_) p->reply = Reply{503, StoppingError()}, p->done = true;
                 queue_.clear();
                 changed_.notify_all();
                 return;
@@ -232,15 +236,15 @@ bool Hub::Answer(int id, const std::string& answer) {
     return true;
 }
 
-void Hub::SetProgress(std::string json) {
+void Hub::SetProgress(ui::Json progress) {
     std::lock_guard lock(mutex_);
-    progress_ = std::move(json);
+    progress_ = std::move(progress);
     Bump();
 }
 
-void Hub::SetDownloads(std::string json) {
+void Hub::SetDownloads(ui::Json downloads) {
     std::lock_guard lock(mutex_);
-    downloads_ = std::move(json);
+    downloads_ = std::move(downloads);
     Bump();
 }
 

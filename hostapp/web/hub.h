@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/json.h"
+
 namespace web {
 
 struct Reply {
@@ -30,11 +32,11 @@ struct Reply {
     std::string contentType = "application/json";
     std::string fileName;        // set: sent as a download of that name
     bool changes = true;         // false: the model need not be published again
-    // Run on the UI thread once the state after the task is published; what
-    // it gives (JSON members, "name":value,...) goes into the state sent
-    // back with this reply: what the requester needs next, sent along.
-    std::function<std::string()> attach;
-    std::string attached;
+    // Run on the UI thread once the state after the task is published; the
+    // members of the object it gives go into the state sent back with this
+    // reply: what the requester needs next, sent along.
+    std::function<ui::Json()> attach;
+    ui::Json attached;
 };
 
 // An error the front end reports to the browser with an HTTP status.
@@ -42,6 +44,10 @@ struct HttpError {
     int status;
     std::string message;
 };
+
+// The body of an error reply: {"error": message}, with "later": true when
+// the request may pass once the user has answered.
+std::string ErrorJson(const std::string& message, bool later = false);
 
 // An alert or message box waiting for the user.
 struct Modal {
@@ -56,8 +62,8 @@ struct Modal {
 // toolbars, tools: most of its size, and seldom changed) apart, so that a
 // browser that has it already is not sent it again.
 struct Published {
-    std::string model;   // a JSON object without "ui"
-    std::string ui;
+    ui::Json model = ui::Json::object();   // without "ui"
+    ui::Json ui;
 };
 
 class Hub {
@@ -96,11 +102,11 @@ public:
     // Runs the tasks sent with CallInDialog until ended() is true; publish
     // gives the open dialogs as JSON (an array), published after each task.
     // False when the server stops first.
-    bool RunDialogLoop(const std::function<bool()>& ended, const std::function<std::string()>& publish);
-    // Progress of the running task, as JSON (shown while the UI thread works).
-    void SetProgress(std::string json);
-    // Files the browser may download, as JSON (an array).
-    void SetDownloads(std::string json);
+    bool RunDialogLoop(const std::function<bool()>& ended, const std::function<ui::Json()>& publish);
+    // Progress of the running task (shown while the UI thread works).
+    void SetProgress(ui::Json progress);
+    // Files the browser may download (an array).
+    void SetDownloads(ui::Json downloads);
 
     // Any thread.
     void Stop();
@@ -113,10 +119,10 @@ private:
         bool started = false;   // the UI thread runs it
         bool done = false;
     };
-    std::string StateLocked(bool withUi = true);
+    ui::Json StateLocked(bool withUi = true);
     void Bump();
     Reply Wait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pending>& pending, std::uint64_t knownUi = 0);
-    void Finish(const std::shared_ptr<Pending>& pending, Reply reply, const std::string* model, std::string* into);
+    void Finish(const std::shared_ptr<Pending>& pending, Reply reply, const ui::Json* model, ui::Json* into);
     void SetModelLocked(Published published);
 
     std::mutex mutex_;
@@ -125,13 +131,13 @@ private:
     std::deque<std::shared_ptr<Pending>> dialogQueue_;
     int dialogDepth_ = 0;
     std::uint64_t interruptions_ = 0;   // modals and dialogs opened so far
-    std::string dialogs_ = "[]";
-    std::string downloads_ = "[]";
+    ui::Json dialogs_ = ui::Json::array();
+    ui::Json downloads_ = ui::Json::array();
     std::uint64_t version_ = 1;
-    std::string model_ = "{}";
-    std::string ui_;
+    ui::Json model_ = ui::Json::object();
+    ui::Json ui_;
     std::uint64_t uiVersion_ = 0;   // the version that brought the current ui_
-    std::string progress_ = "null";
+    ui::Json progress_;
     std::optional<Modal> modal_;
     std::optional<std::string> answer_;
     int nextModalId_ = 1;

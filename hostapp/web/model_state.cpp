@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 #include "hostapp/cli/front_end.h"
 #include "hostapp/core/active_view.h"
 #include "hostapp/core/alerts.h"
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/pdf/model.h"
 #include "hostapp/text/text_services.h"
@@ -33,11 +32,6 @@ const char* FitName(view::Fit fit) {
     return fit == view::Fit::Width ? "width" : fit == view::Fit::Page ? "page" : "none";
 }
 
-std::string Number(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", v);
-    return buffer;
-}
 
 // Window pixels = device coordinates - the device origin offset.
 void Offset(AVPageView pv, double& x, double& y) {
@@ -55,12 +49,14 @@ std::string HexColor(long bgr) {
 }
 
 // Drawing attributes as the page draws them; width in window pixels.
-std::string AttributesJson(const win::LiveInkStroke& ink, int dpi) {
+ui::Json AttributesJson(const win::LiveInkStroke& ink, int dpi) {
     // Ink units are hundredths of a millimetre.
     const double width = ink.widthInk * (dpi > 0 ? dpi : 96) / 2540.0;
     const char* mode = ink.rasterOperation == 16 ? "white" : ink.rasterOperation == 9 ? "multiply" : "copy";
-    return "\"color\":\"" + HexColor(ink.color) + "\",\"width\":" + Number(width) +
-           ",\"opacity\":" + Number(1.0 - ink.transparency / 255.0) + ",\"mode\":\"" + mode + "\"";
+    return {{"color", HexColor(ink.color)},
+            {"width", ui::Hundredths(width)},
+            {"opacity", ui::Hundredths(1.0 - ink.transparency / 255.0)},
+            {"mode", mode}};
 }
 
 int WindowDpi(win::HWND window) {
@@ -164,7 +160,7 @@ void ModelState::CollectDamage(AVDoc handle, int id) {
     seen.pageWideChanges = pageWideChanges;
 }
 
-std::string ModelState::DocsJson() {
+ui::Json ModelState::DocsJson() {
     // Forget the ids of closed views.
     const std::vector<AVDoc> open = view::DocViews();
     for (auto it = ids_.begin(); it != ids_.end();) {
@@ -176,42 +172,49 @@ std::string ModelState::DocsJson() {
             ++it;
         }
     }
-    std::string out = "[";
+    ui::Json out = ui::Json::array();
     for (AVDoc v : open) {
         const int id = IdOf(v);
         CollectDamage(v, id);
         PDDocRec_& doc = hostapp::pdf::CheckDoc(view::CheckView(v).doc);
-        out += (out.size() > 1 ? "," : "");
-        out += "{\"id\":" + std::to_string(id) + ",\"name\":" + hostapp::JsonString(doc.path.filename().string()) +
-               ",\"pages\":" + std::to_string(hostapp::pdf::PageCount(doc)) +
-               ",\"modified\":" + (doc.needsSave ? "true" : "false") +
-               ",\"active\":" + (v == hostapp::ActiveDocView() ? "true" : "false") + "}";
+        out.push_back({{"id", id},
+                       {"name", doc.path.filename().string()},
+                       {"pages", hostapp::pdf::PageCount(doc)},
+                       {"modified", doc.needsSave},
+                       {"active", v == hostapp::ActiveDocView()}});
     }
-    return out + "]";
+    return out;
 }
 
-std::string ModelState::ViewJson(AVDoc handle) {
-    if (handle == nullptr) return "null";
+// The zoom as it is (page pictures are asked for at it); the library writes
+// a number that is not finite as null, never as text JSON cannot read.
+ui::Json ModelState::ViewJson(AVDoc handle) {
+    if (handle == nullptr) return nullptr;
     AVPageViewRec_& pv = *view::CheckView(handle).pageView;
     double ox = 0, oy = 0;
     Offset(&pv, ox, oy);
-    std::ostringstream out;
-    out.precision(17);   // the zoom as it is: page pictures are asked for at it
     const view::DeviceBox extent = view::LayoutExtent(&pv);
-    out << "{\"doc\":" << IdOf(handle) << ",\"page\":" << pv.page << ",\"zoom\":" << pv.zoom
-        << ",\"rotation\":" << pv.rotation << ",\"layout\":\"" << LayoutName(pv.layout) << "\",\"fit\":\""
-        << FitName(pv.fit) << "\",\"width\":" << pv.width << ",\"height\":" << pv.height << ",\"origin\":["
-        << std::lround(ox) << "," << std::lround(oy) << "],\"extent\":[" << std::lround(extent.width) << ","
-        << std::lround(extent.height) << "],\"pages\":[";
+    ui::Json pages = ui::Json::array();
     const int first = view::FirstVisiblePage(&pv), last = view::LastVisiblePage(&pv);
     for (int page = first; page <= last; ++page) {
         const view::DeviceBox box = view::PageDeviceBox(&pv, page);
-        out << (page > first ? "," : "") << "{\"page\":" << page << ",\"x\":" << std::lround(box.x - ox)
-            << ",\"y\":" << std::lround(box.y - oy) << ",\"width\":" << std::lround(box.width)
-            << ",\"height\":" << std::lround(box.height) << "}";
+        pages.push_back({{"page", page},
+                         {"x", std::lround(box.x - ox)},
+                         {"y", std::lround(box.y - oy)},
+                         {"width", std::lround(box.width)},
+                         {"height", std::lround(box.height)}});
     }
-    out << "]}";
-    return out.str();
+    return {{"doc", IdOf(handle)},
+            {"page", pv.page},
+            {"zoom", pv.zoom},
+            {"rotation", pv.rotation},
+            {"layout", LayoutName(pv.layout)},
+            {"fit", FitName(pv.fit)},
+            {"width", pv.width},
+            {"height", pv.height},
+            {"origin", {std::lround(ox), std::lround(oy)}},
+            {"extent", {std::lround(extent.width), std::lround(extent.height)}},
+            {"pages", std::move(pages)}};
 }
 
 std::vector<ModelState::Damage> ModelState::DamageSince(std::uint64_t since) const {
@@ -221,97 +224,92 @@ std::vector<ModelState::Damage> ModelState::DamageSince(std::uint64_t since) con
     return out;
 }
 
-std::string ModelState::DamageJson() const {
-    std::string out = "{\"seq\":" + std::to_string(damageSeq_) + ",\"rects\":[";
-    for (size_t i = 0; i < damage_.size(); ++i) {
-        const Damage& d = damage_[i];
-        out += (i ? "," : "");
-        if (d.page < 0) {
-            out += "{\"seq\":" + std::to_string(d.seq) + ",\"doc\":" + std::to_string(d.doc) +
-                   ",\"page\":-1,\"first\":" + std::to_string(d.first) + ",\"last\":" + std::to_string(d.last) + "}";
-            continue;
-        }
-        out += "{\"seq\":" + std::to_string(d.seq) + ",\"doc\":" + std::to_string(d.doc) +
-               ",\"page\":" + std::to_string(d.page) + ",\"x0\":" + std::to_string(d.x0) +
-               ",\"y0\":" + std::to_string(d.y0) + ",\"x1\":" + std::to_string(d.x1) + ",\"y1\":" + std::to_string(d.y1) + "}";
+ui::Json ModelState::DamageJson() const {
+    ui::Json rects = ui::Json::array();
+    for (const Damage& d : damage_) {
+        if (d.page < 0)
+            rects.push_back({{"seq", d.seq}, {"doc", d.doc}, {"page", -1}, {"first", d.first}, {"last", d.last}});
+        else
+            rects.push_back({{"seq", d.seq}, {"doc", d.doc}, {"page", d.page}, {"x0", d.x0}, {"y0", d.y0}, {"x1", d.x1}, {"y1", d.y1}});
     }
-    return out + "]}";
+    return {{"seq", damageSeq_}, {"rects", std::move(rects)}};
 }
 
-std::string ModelState::CursorJson() {
-    if (hostapp::WaitCursorShown()) return "{\"system\":\"wait\"}";
+ui::Json ModelState::CursorJson() {
+    if (hostapp::WaitCursorShown()) return {{"system", "wait"}};
     win::HCURSOR cursor = win::GetCursor();
     win::CursorInfo info{};
-    if (cursor == nullptr || !win::GetCursorInfo(cursor, &info)) return "null";
+    if (cursor == nullptr || !win::GetCursorInfo(cursor, &info)) return nullptr;
     if (info.system) {
         const char* name = info.resourceId == win::IDC_IBEAM ? "text"
                            : info.resourceId == win::IDC_WAIT ? "wait"
                            : info.resourceId == win::IDC_CROSS ? "crosshair"
                                                                : "default";
-        return std::string("{\"system\":\"") + name + "\"}";
+        return {{"system", name}};
     }
     cursors_[static_cast<int>(info.resourceId)] = cursor;
-    return "{\"id\":" + std::to_string(info.resourceId) + ",\"hotX\":" + std::to_string(info.hotX) +
-           ",\"hotY\":" + std::to_string(info.hotY) + "}";
+    return {{"id", info.resourceId}, {"hotX", info.hotX}, {"hotY", info.hotY}};
 }
 
-std::string ModelState::InkJson(AVDoc handle) {
-    if (handle == nullptr) return "null";
+ui::Json ModelState::InkJson(AVDoc handle) {
+    if (handle == nullptr) return nullptr;
     AVPageViewRec_& pv = *view::CheckView(handle).pageView;
     win::LiveInkStroke ink;
-    if (!win::NewInkAttributes(pv.window, ink)) return "null";
-    return "{" + AttributesJson(ink, WindowDpi(pv.window)) + "}";
+    if (!win::NewInkAttributes(pv.window, ink)) return nullptr;
+    return AttributesJson(ink, WindowDpi(pv.window));
 }
 
-std::string ModelState::LiveInkJson(AVDoc handle) {
-    if (handle == nullptr) return "[]";
+ui::Json ModelState::LiveInkJson(AVDoc handle) {
+    ui::Json out = ui::Json::array();
+    if (handle == nullptr) return out;
     AVPageViewRec_& pv = *view::CheckView(handle).pageView;
     const int dpi = WindowDpi(pv.window);
-    std::string out = "[";
     for (const win::LiveInkStroke& stroke : win::LiveInk(pv.window)) {
-        out += (out.size() > 1 ? "," : "");
-        out += "{" + AttributesJson(stroke, dpi) + ",\"points\":[";
-        for (size_t i = 0; i < stroke.pixels.size(); ++i)
-            out += (i ? "," : "") + std::to_string(stroke.pixels[i].x) + "," + std::to_string(stroke.pixels[i].y);
-        out += "]}";
+        ui::Json points = ui::Json::array();
+        for (const auto& p : stroke.pixels) {
+            points.push_back(p.x);
+            points.push_back(p.y);
+        }
+        ui::Json entry = AttributesJson(stroke, dpi);
+        entry["points"] = std::move(points);
+        out.push_back(std::move(entry));
     }
-    return out + "]";
+    return out;
 }
 
 // The selected characters as quads in their page picture's pixels.
-std::string ModelState::SelectionJson(AVDoc handle) {
+ui::Json ModelState::SelectionJson(AVDoc handle) {
+    ui::Json out = ui::Json::array();
     const hostapp::text::TextSelection* selection = handle != nullptr ? hostapp::text::SelectionOf(handle) : nullptr;
-    if (selection == nullptr) return "[]";
+    if (selection == nullptr) return out;
     AVPageView pv = view::CheckView(handle).pageView.get();
     const int first = view::FirstVisiblePage(pv), last = view::LastVisiblePage(pv);
-    std::string out = "[";
     for (const hostapp::text::SelectedChar& c : selection->chars) {
         if (c.page < first || c.page > last) continue;
         const view::DeviceBox box = view::PageDeviceBox(pv, c.page);
-        out += (out.size() > 1 ? "," : "");
-        out += "{\"page\":" + std::to_string(c.page) + ",\"quad\":[";
-        for (size_t k = 0; k < c.quad.size(); ++k) {
+        ui::Json quad = ui::Json::array();
+        for (const auto& corner : c.quad) {
             double dx = 0, dy = 0;
-            view::PageUserToDevice(pv, c.page, FixedToFloat(c.quad[k].h), FixedToFloat(c.quad[k].v), dx, dy);
-            out += (k ? "," : "") + Number(dx - box.x) + "," + Number(dy - box.y);
+            view::PageUserToDevice(pv, c.page, FixedToFloat(corner.h), FixedToFloat(corner.v), dx, dy);
+            quad.push_back(ui::Hundredths(dx - box.x));
+            quad.push_back(ui::Hundredths(dy - box.y));
         }
-        out += "]}";
+        out.push_back({{"page", c.page}, {"quad", std::move(quad)}});
     }
-    return out + "]";
+    return out;
 }
 
 Published ModelState::Publish() {
     bitmaps_.clear();
     for (const AVToolBarRec_* bar : hostapp::ToolBars()) CollectBitmaps(*bar, bitmaps_);
     for (const AVMenuRec_* menu : hostapp::Menubar()->menus) CollectBitmaps(*menu, bitmaps_);
-    const std::string docs = DocsJson();
+    ui::Json docs = DocsJson();
     AVDoc active = hostapp::ActiveDocView();
-    std::string ui = cli::DescribeUi(true);
-    while (!ui.empty() && (ui.back() == '\n' || ui.back() == ' ')) ui.pop_back();
-    return Published{"{\"docs\":" + docs + ",\"view\":" + ViewJson(active) + ",\"damage\":" + DamageJson() +
-                         ",\"cursor\":" + CursorJson() + ",\"ink\":" + InkJson(active) + ",\"live\":" + LiveInkJson(active) +
-                         ",\"selection\":" + SelectionJson(active) + "}",
-                     std::move(ui)};
+    ui::Json model = {{"docs", std::move(docs)},     {"view", ViewJson(active)},
+                            {"damage", DamageJson()},      {"cursor", CursorJson()},
+                            {"ink", InkJson(active)},      {"live", LiveInkJson(active)},
+                            {"selection", SelectionJson(active)}};
+    return Published{std::move(model), cli::UiJson()};
 }
 
 }  // namespace web

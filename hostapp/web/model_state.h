@@ -14,6 +14,7 @@
 
 #include "hostapp/web/hub.h"
 #include "hostapp/web/picture_cache.h"
+#include "platform/ui/json.h"
 #include "platform/win/types.h"
 #include "sdk/types.h"
 
@@ -63,13 +64,13 @@ private:
     void CollectDamage(AVDoc view, int id);
     void AddDamage(int id, AVPageView pv, int page, double x0, double y0, double x1, double y1);
     void AddDamageElsewhere(int id, int first, int last);
-    std::string DocsJson();
-    std::string ViewJson(AVDoc view);
-    std::string DamageJson() const;
-    std::string CursorJson();
-    std::string InkJson(AVDoc view);
-    std::string LiveInkJson(AVDoc view);
-    std::string SelectionJson(AVDoc view);
+    ui::Json DocsJson();
+    ui::Json ViewJson(AVDoc view);
+    ui::Json DamageJson() const;
+    ui::Json CursorJson();
+    ui::Json InkJson(AVDoc view);
+    ui::Json LiveInkJson(AVDoc view);
+    ui::Json SelectionJson(AVDoc view);
 
     std::map<AVDoc, int> ids_;
     std::map<int, Seen> seen_;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 #include "hostapp/web/hub.h"
 #include "sdk/except.h"
 
@@ -231,11 +231,11 @@ void PenStrokes::Forget(int doc) {
     NoteDeadline();
 }
 
-std::string PenStrokes::HeldJson() const {
-    std::string json = "[";
+ui::Json PenStrokes::HeldJson() const {
+    ui::Json held = ui::Json::array();
     for (const auto& [id, s] : strokes_)
-        if (s.state == State::Held) json += (json.size() > 1 ? "," : "") + hostapp::JsonString(id);
-    return json + "]";
+        if (s.state == State::Held) held.push_back(id);
+    return held;
 }
 
 size_t PenStrokes::HeldPoints() const {

@@ -89,7 +89,7 @@ public:
     // Forgets the strokes on a document that is gone.
     void Forget(int doc);
     // The ids of the held strokes, as a JSON array.
-    std::string HeldJson() const;
+    ui::Json HeldJson() const;
     // Any thread: when the live stroke times out (Clock::time_point::max()
     // when no stroke is live).
     Clock::time_point NextDeadline() const { return Clock::time_point(Clock::duration(deadline_.load())); }

@@ -28,14 +28,8 @@ namespace view = hostapp::view;
 // requests, queued behind it on the host's one thread, wait no longer.
 constexpr auto kFindSlice = std::chrono::milliseconds(60);
 
-std::string Fixed(double v, const char* format = "%.2f") {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, format, v);
-    return buffer;
-}
-
-Reply Json(std::string body) {
-    Reply reply{200, std::move(body)};
+Reply Json(const ui::Json& body) {
+    Reply reply{200, ui::JsonText(body)};
     reply.changes = false;
     return reply;
 }
@@ -47,16 +41,16 @@ Reply Layout(ModelState& model, int id) {
     AVPageView pv = view::CheckView(v).pageView.get();
     const int count = hostapp::pdf::PageCount(hostapp::pdf::CheckDoc(view::CheckView(v).doc));
     const view::DeviceBox extent = view::LayoutExtent(pv);
-    std::string out = "{\"doc\":" + std::to_string(id) + ",\"zoom\":" + Fixed(pv->zoom, "%.17g") +
-                      ",\"rotation\":" + std::to_string(pv->rotation) + ",\"extent\":[" +
-                      std::to_string(std::lround(extent.width)) + "," + std::to_string(std::lround(extent.height)) +
-                      "],\"boxes\":[";
+    ui::Json boxes = ui::Json::array();
     for (int page = 0; page < count; ++page) {
         const view::DeviceBox b = view::PageDeviceBox(pv, page);
-        out += (page ? "," : "") + std::to_string(std::lround(b.x)) + "," + std::to_string(std::lround(b.y)) + "," +
-               std::to_string(std::lround(b.width)) + "," + std::to_string(std::lround(b.height));
+        for (const double n : {b.x, b.y, b.width, b.height}) boxes.push_back(std::lround(n));
     }
-    return Json(out + "]}");
+    return Json({{"doc", id},
+                 {"zoom", pv->zoom},
+                 {"rotation", pv->rotation},
+                 {"extent", {std::lround(extent.width), std::lround(extent.height)}},
+                 {"boxes", std::move(boxes)}});
 }
 
 // A page's picture width pixels wide, at the view's rotation.
@@ -85,11 +79,11 @@ Reply Count(ModelState& model, int id, const std::u16string& phrase, int from) {
     const int count = hostapp::pdf::PageCount(hostapp::pdf::CheckDoc(doc));
     from = std::min(from, count);
     const auto until = std::chrono::steady_clock::now() + kFindSlice;
-    std::string counts;
+    ui::Json counts = ui::Json::array();
     int page = from;
     for (; page < count && (page == from || std::chrono::steady_clock::now() < until); ++page)
-        counts += (page > from ? "," : "") + std::to_string(phrase.empty() ? 0 : hostapp::text::CountOnPage(doc, page, phrase));
-    return Json("{\"from\":" + std::to_string(from) + ",\"next\":" + std::to_string(page) + ",\"counts\":[" + counts + "]}");
+        counts.push_back(phrase.empty() ? 0 : hostapp::text::CountOnPage(doc, page, phrase));
+    return Json({{"from", from}, {"next", page}, {"counts", std::move(counts)}});
 }
 
 // Where the phrase occurs on one page: each occurrence as the quads of its
@@ -101,25 +95,22 @@ Reply Matches(ModelState& model, int id, const std::u16string& phrase, int page)
     AVDocRec_& rec = view::CheckView(v);
     AVPageView pv = rec.pageView.get();
     const view::DeviceBox box = view::PageDeviceBox(pv, page);
-    std::string out = "{\"page\":" + std::to_string(page) + ",\"matches\":[";
     const auto found = phrase.empty() ? std::vector<std::vector<hostapp::text::Quad>>{}
                                       : hostapp::text::FindOnPage(rec.doc, page, phrase);
-    bool firstMatch = true;
+    ui::Json matches = ui::Json::array();
     for (const auto& quads : found) {
-        out += firstMatch ? "[" : ",[";
-        firstMatch = false;
-        bool firstNumber = true;
+        ui::Json numbers = ui::Json::array();
         for (const hostapp::text::Quad& q : quads) {
             for (const ASFixedPoint& corner : q) {
                 double dx = 0, dy = 0;
                 view::PageUserToDevice(pv, page, FixedToFloat(corner.h), FixedToFloat(corner.v), dx, dy);
-                out += (firstNumber ? "" : ",") + Fixed((dx - box.x) / pv->zoom) + "," + Fixed((dy - box.y) / pv->zoom);
-                firstNumber = false;
+                numbers.push_back(ui::Hundredths((dx - box.x) / pv->zoom));
+                numbers.push_back(ui::Hundredths((dy - box.y) / pv->zoom));
             }
         }
-        out += "]";
+        matches.push_back(std::move(numbers));
     }
-    return Json(out + "]}");
+    return Json({{"page", page}, {"matches", std::move(matches)}});
 }
 
 }  // namespace

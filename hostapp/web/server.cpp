@@ -27,7 +27,7 @@
 #include "hostapp/core/alerts.h"
 #include "hostapp/core/application.h"
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/json.h"
+#include "platform/ui/json.h"
 #include "hostapp/core/scratch_folder.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/input/pen_feed.h"
@@ -236,7 +236,7 @@ private:
     Reply ChangeView(const httplib::Request& req);
     Reply PagePicture(const httplib::Request& req);
     std::string WholePagePng(int id, PDDoc doc, int page, double zoom, int rotation);
-    std::string DamagePictures(int id, std::uint64_t since);
+    ui::Json DamagePictures(int id, std::uint64_t since);
     Reply Download(int id);
     Reply Upload(const httplib::Request& req);
 
@@ -350,11 +350,12 @@ Reply Frontend::Pen(const httplib::Request& req) {
     }
     const std::uint64_t before = model_.DamageSeq();
     const PenTaken taken = strokes_.Take(batch, PenStrokes::Clock::now());
-    const std::string held = taken.held ? "\"held\":true" : "";
+    ui::Json held = ui::Json::object();
+    if (taken.held) held["held"] = true;
     // The page draws the stroke as it goes: a move that writes nothing
     // publishes nothing, so that the next piece (and the pen-up) is sent sooner.
     if (batch.phase == PenPhase::Move && !taken.wrote) {
-        Reply moved{200, "{" + held + "}"};
+        Reply moved{200, ui::JsonText(held)};
         moved.changes = false;
         return moved;
     }
@@ -362,8 +363,10 @@ Reply Frontend::Pen(const httplib::Request& req) {
     // The stroke as the host draws it goes back with the pen-up's reply, not
     // in answer to another request.
     reply.attach = [this, id, before, held] {
-        const std::string pictures = DamagePictures(id, before);
-        return pictures + (!pictures.empty() && !held.empty() ? "," : "") + held;
+        ui::Json attached = ui::Json::object();
+        if (ui::Json pictures = DamagePictures(id, before); !pictures.empty()) attached["pictures"] = std::move(pictures);
+        attached.update(held);
+        return attached;
     };
     return reply;
 }
@@ -458,46 +461,45 @@ Reply Frontend::PagePicture(const httplib::Request& req) {
     return Picture(hostapp::pdf::RenderPagePng(rec.doc, page, zoom, pv.rotation, clip));
 }
 
-// The parts of the active view's pages damaged after since, rendered, as the
-// JSON member "pictures": [{seq, doc, page, zoom, rotation, x0, y0, and
+// The parts of the active view's pages damaged after since, rendered, for the
+// member "pictures": [{seq, doc, page, zoom, rotation, x0, y0, and
 // either x, y, width, height, rgba or png}] (rgba and png in base64); empty
 // when there are none. Past a size the rest is left for the browser to ask for.
-std::string Frontend::DamagePictures(int id, std::uint64_t since) {
+ui::Json Frontend::DamagePictures(int id, std::uint64_t since) {
     AVDoc v = hostapp::ActiveDocView();
     if (v == nullptr || model_.IdOf(v) != id) return {};
     AVDocRec_& rec = view::CheckView(v);
     AVPageViewRec_& pv = *rec.pageView;
     const int first = view::FirstVisiblePage(&pv), last = view::LastVisiblePage(&pv);
-    char zoom[32];
-    std::snprintf(zoom, sizeof zoom, "%.17g", pv.zoom);
-    char scale[32];
-    std::snprintf(scale, sizeof scale, "%.17g", pixelScale_);
     const double fine = pv.zoom * pixelScale_;
-    std::string out;
+    ui::Json out = ui::Json::array();
     size_t bytes = 0;
     for (const ModelState::Damage& d : model_.DamageSince(since)) {
         if (d.doc != id || d.page < first || d.page > last) continue;
         const hostapp::pdf::PixelBox clip = ScaledBox(d, pixelScale_);
         // Small parts go as plain pixels, which the page puts in place at
         // once; decoding a PNG takes the browser a trip to another thread.
-        std::string picture;
+        ui::Json picture = {{"seq", d.seq},         {"doc", id},         {"page", d.page},
+                            {"zoom", pv.zoom},      {"scale", pixelScale_}, {"rotation", pv.rotation},
+                            {"x0", clip.x0},        {"y0", clip.y0}};
+        std::string encoded;
         if (static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0) * 4 <= kMaxPlainPixels) {
             const hostapp::pdf::PagePixels pixels = hostapp::pdf::RenderPagePixels(rec.doc, d.page, fine, pv.rotation, clip);
             const hostapp::pdf::PixelBox& b = pixels.box;
-            picture = "\"x\":" + std::to_string(b.x0) + ",\"y\":" + std::to_string(b.y0) + ",\"width\":" +
-                      std::to_string(b.x1 - b.x0) + ",\"height\":" + std::to_string(b.y1 - b.y0) + ",\"rgba\":\"" +
-                      Base64(pixels.rgba) + "\"";
+            encoded = Base64(pixels.rgba);
+            picture.update({{"x", b.x0}, {"y", b.y0}, {"width", b.x1 - b.x0}, {"height", b.y1 - b.y0}});
+            bytes += encoded.size();
+            if (bytes > kMaxAttachedPictures) break;
+            picture["rgba"] = std::move(encoded);
         } else {
-            picture = "\"png\":\"" + Base64(hostapp::pdf::RenderPagePng(rec.doc, d.page, fine, pv.rotation, clip)) + "\"";
+            encoded = Base64(hostapp::pdf::RenderPagePng(rec.doc, d.page, fine, pv.rotation, clip));
+            bytes += encoded.size();
+            if (bytes > kMaxAttachedPictures) break;
+            picture["png"] = std::move(encoded);
         }
-        bytes += picture.size();
-        if (bytes > kMaxAttachedPictures) break;
-        out += (out.empty() ? "" : ",");
-        out += "{\"seq\":" + std::to_string(d.seq) + ",\"doc\":" + std::to_string(id) + ",\"page\":" + std::to_string(d.page) +
-               ",\"zoom\":" + zoom + ",\"scale\":" + scale + ",\"rotation\":" + std::to_string(pv.rotation) +
-               ",\"x0\":" + std::to_string(clip.x0) + ",\"y0\":" + std::to_string(clip.y0) + "," + picture + "}";
+        out.push_back(std::move(picture));
     }
-    return out.empty() ? std::string() : "\"pictures\":[" + out + "]";
+    return out;
 }
 
 std::string Frontend::WholePagePng(int id, PDDoc doc, int page, double zoom, int rotation) {
@@ -659,7 +661,7 @@ bool Frontend::OfferHelp(const fs::path& file) {
 // opened by the browser that pressed.
 Reply Frontend::HelpReply() {
     Reply reply;
-    if (helpAsked_) reply.attach = [] { return std::string("\"help\":\"/api/help\""); };
+    if (helpAsked_) reply.attach = [] { return ui::Json{{"help", "/api/help"}}; };
     helpAsked_ = false;
     return reply;
 }
@@ -668,9 +670,7 @@ Published Frontend::Publish() {
     Published published = model_.Publish();
     // The strokes that wait for another to end before they are drawn: the
     // pages that drew them keep showing them meanwhile.
-    if (published.model.size() >= 2)
-        published.model.insert(published.model.size() - 1,
-                               std::string(published.model.size() > 2 ? "," : "") + "\"heldStrokes\":" + strokes_.HeldJson());
+    published.model["heldStrokes"] = strokes_.HeldJson();
     return published;
 }
 
@@ -919,19 +919,17 @@ public:
         }
         if (!s.active && !running_) return;   // no operation to end
         if (s.active && title_.empty()) title_ = s.text;
-        const std::string id = "{\"id\":" + std::to_string(operation_);
-        std::string json;
+        ui::Json progress = {{"id", operation_}};
         if (s.active) {
             const int percent = s.duration > 0 ? static_cast<int>(100.0 * std::clamp(s.value, 0, s.duration) / s.duration) : 0;
-            json = id + ",\"text\":" + hostapp::JsonString(s.text) + ",\"percent\":" + std::to_string(percent) + "}";
+            progress.update({{"text", s.text}, {"percent", percent}});
         } else {
             running_ = false;
-            json = id + ",\"ended\":true,\"cancelled\":" + (s.cancelled ? "true" : "false") +
-                   ",\"title\":" + hostapp::JsonString(title_) + ",\"text\":" + hostapp::JsonString(s.text) + "}";
+            progress.update({{"ended", true}, {"cancelled", s.cancelled}, {"title", title_}, {"text", s.text}});
         }
-        if (json == last_) return;
-        last_ = json;
-        hub_.SetProgress(json);
+        if (progress == last_) return;
+        last_ = progress;
+        hub_.SetProgress(std::move(progress));
     }
 
 private:
@@ -939,7 +937,7 @@ private:
     int operation_ = 0;
     bool running_ = false;
     std::string title_;
-    std::string last_;
+    ui::Json last_;
 };
 
 void ObserveProgress(Hub& hub) { hostapp::text::SetProgressObserver(ProgressPublisher(hub)); }

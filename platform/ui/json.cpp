@@ -1,29 +1,19 @@
 #include "platform/ui/json.h"
 
-#include <cstdio>
+#include <cmath>
+
+#include "platform/text/utf.h"
 
 namespace ui {
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
+std::string JsonText(const Json& value) {
+    // The library writes non-finite numbers as null; malformed UTF-8 would
+    // make it throw, so strings are made valid as they are written.
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+std::string JsonString(const std::string& text) { return JsonText(Json(utf::ValidUtf8(text))); }
+
+double Hundredths(double v) { return std::round(v * 100) / 100; }
 
 }  // namespace ui

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include <sstream>
 
 #include "platform/ui/json.h"
 #include "platform/win/msgbox.h"
@@ -13,208 +12,51 @@ namespace {
 
 // ---- JSON out ---------------------------------------------------------------
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
-
-void ControlJson(std::ostringstream& out, const ControlState& c) {
-    out << "{\"id\":" << c.id << ",\"kind\":" << JsonString(KindName(c.kind)) << ",\"text\":" << JsonString(c.text)
-        << ",\"rect\":[" << c.rect.x << "," << c.rect.y << "," << c.rect.width << "," << c.rect.height << "]"
-        << ",\"enabled\":" << Bool(c.enabled) << ",\"visible\":" << Bool(c.visible) << ",\"bold\":" << Bool(c.bold);
+Json ControlJson(const ControlState& c) {
+    Json out = {{"id", c.id},
+                {"kind", KindName(c.kind)},
+                {"text", c.text},
+                {"rect", {c.rect.x, c.rect.y, c.rect.width, c.rect.height}},
+                {"enabled", c.enabled},
+                {"visible", c.visible},
+                {"bold", c.bold}};
     switch (c.kind) {
-        case ControlKind::CheckBox: out << ",\"checked\":" << Bool(c.checked); break;
-        case ControlKind::RadioButton: out << ",\"checked\":" << Bool(c.checked) << ",\"group\":" << Bool(c.group); break;
-        case ControlKind::Edit: out << ",\"multiline\":" << Bool(c.multiline); break;
+        case ControlKind::CheckBox: out["checked"] = c.checked; break;
+        case ControlKind::RadioButton:
+            out["checked"] = c.checked;
+            out["group"] = c.group;
+            break;
+        case ControlKind::Edit: out["multiline"] = c.multiline; break;
         case ControlKind::TrackBar:
-            out << ",\"min\":" << c.rangeMin << ",\"max\":" << c.rangeMax << ",\"position\":" << c.position;
+            out["min"] = c.rangeMin;
+            out["max"] = c.rangeMax;
+            out["position"] = c.position;
             break;
         default: break;
     }
     if (IsCombo(c.kind) || c.kind == ControlKind::ListView) {
-        out << ",\"items\":[";
-        for (size_t i = 0; i < c.items.size(); ++i) {
-            const ItemState& item = c.items[i];
-            out << (i ? "," : "") << "{\"text\":" << JsonString(item.text) << ",\"data\":" << item.data
-                << ",\"selected\":" << Bool(item.selected);
-            if (c.kind == ControlKind::ColourList)
-                out << ",\"swatch\":" << JsonString("#" + ColourHex(static_cast<unsigned>(item.data)));
-            out << "}";
+        Json items = Json::array();
+        for (const ItemState& item : c.items) {
+            Json entry = {{"text", item.text}, {"data", item.data}, {"selected", item.selected}};
+            if (c.kind == ControlKind::ColourList) entry["swatch"] = "#" + ColourHex(static_cast<unsigned>(item.data));
+            items.push_back(std::move(entry));
         }
-        out << "],\"selection\":" << c.selection;
+        out["items"] = std::move(items);
+        out["selection"] = c.selection;
     }
     if (c.kind == ControlKind::ListView) {
-        out << ",\"columns\":[";
-        for (size_t i = 0; i < c.columns.size(); ++i) out << (i ? "," : "") << JsonString(c.columns[i]);
-        out << "],\"editLabels\":" << Bool(c.editLabels);
+        out["columns"] = c.columns;
+        out["editLabels"] = c.editLabels;
     }
-    out << "}";
+    return out;
 }
 
 // ---- JSON in: one flat object of strings, numbers, booleans and string or
 // number arrays, which is all an action is --------------------------------------
 
-struct JsonValue {
-    enum class Type { String, Number, Bool, Array } type = Type::String;
-    std::string text;  // strings; numbers as written
-    bool flag = false;
-    std::vector<std::string> array;
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(const std::string& text) : s_(text) {}
-
-    bool Object(std::vector<std::pair<std::string, JsonValue>>& members, std::string& error) {
-        if (!Expect('{')) return Fail(error, "want a JSON object");
-        Skip();
-        if (Peek() == '}') return ++i_, End(error);
-        while (true) {
-            std::string key;
-            JsonValue value;
-            if (!String(key)) return Fail(error, "want a member name");
-            if (!Expect(':')) return Fail(error, "want ':'");
-            if (!Value(value)) return Fail(error, "bad value for '" + key + "'");
-            members.emplace_back(std::move(key), std::move(value));
-            Skip();
-            if (Peek() == ',') {
-                ++i_;
-                continue;
-            }
-            if (Peek() == '}') return ++i_, End(error);
-            return Fail(error, "want ',' or '}'");
-        }
-    }
-
-private:
-    char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
-    void Skip() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
-    }
-    bool Expect(char c) {
-        Skip();
-        if (Peek() != c) return false;
-        ++i_;
-        return true;
-    }
-    static bool Fail(std::string& error, const std::string& why) {
-        error = why;
-        return false;
-    }
-    bool End(std::string& error) {
-        Skip();
-        return i_ == s_.size() || Fail(error, "text after the object");
-    }
-    static void AppendUtf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    bool Hex4(unsigned& code) {
-        if (i_ + 4 > s_.size()) return false;
-        code = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = s_[i_++];
-            code <<= 4;
-            if (c >= '0' && c <= '9') code |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') code |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') code |= static_cast<unsigned>(c - 'A' + 10);
-            else return false;
-        }
-        return true;
-    }
-    bool String(std::string& out) {
-        if (!Expect('"')) return false;
-        while (i_ < s_.size()) {
-            const char c = s_[i_++];
-            if (c == '"') return true;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (i_ >= s_.size()) return false;
-            const char e = s_[i_++];
-            switch (e) {
-                case '"': case '\\': case '/': out += e; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'u': {
-                    unsigned code = 0;
-                    if (!Hex4(code)) return false;
-                    if (code >= 0xD800 && code < 0xDC00 && s_.compare(i_, 2, "\\u") == 0) {
-                        i_ += 2;
-                        unsigned low = 0;
-                        if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    AppendUtf8(out, code);
-                    break;
-                }
-                default: return false;
-            }
-        }
-        return false;
-    }
-    bool Number(std::string& out) {
-        Skip();
-        const size_t start = i_;
-        if (Peek() == '-') ++i_;
-        while (i_ < s_.size() && ((s_[i_] >= '0' && s_[i_] <= '9') || s_[i_] == '.' || s_[i_] == 'e' ||
-                                  s_[i_] == 'E' || s_[i_] == '+' || s_[i_] == '-'))
-            ++i_;
-        out = s_.substr(start, i_ - start);
-        return !out.empty() && out != "-";
-    }
-    bool Value(JsonValue& value) {
-        Skip();
-        const char c = Peek();
-        if (c == '"') {
-            value.type = JsonValue::Type::String;
-            return String(value.text);
-        }
-        if (s_.compare(i_, 4, "true") == 0 || s_.compare(i_, 5, "false") == 0) {
-            value.type = JsonValue::Type::Bool;
-            value.flag = s_[i_] == 't';
-            i_ += value.flag ? 4 : 5;
-            return true;
-        }
-        if (c == '[') {
-            ++i_;
-            value.type = JsonValue::Type::Array;
-            Skip();
-            if (Peek() == ']') return ++i_, true;
-            while (true) {
-                std::string element;
-                Skip();
-                if (Peek() == '"' ? !String(element) : !Number(element)) return false;
-                value.array.push_back(std::move(element));
-                Skip();
-                if (Peek() == ',') {
-                    ++i_;
-                    continue;
-                }
-                return Peek() == ']' ? (++i_, true) : false;
-            }
-        }
-        value.type = JsonValue::Type::Number;
-        return Number(value.text);
-    }
-
-    const std::string& s_;
-    size_t i_ = 0;
-};
+// A number as text, the form an action's text fields take when a number is
+// sent for them.
+std::string NumberText(const Json& v) { return v.is_number() ? v.dump() : v.get<std::string>(); }
 
 constexpr std::pair<ActionKind, const char*> kActionNames[] = {
     {ActionKind::Click, "click"},   {ActionKind::Check, "check"},         {ActionKind::Set, "set"},
@@ -222,18 +64,6 @@ constexpr std::pair<ActionKind, const char*> kActionNames[] = {
     {ActionKind::Slide, "slide"},   {ActionKind::Ok, "ok"},               {ActionKind::Cancel, "cancel"},
     {ActionKind::Colour, "colour"}, {ActionKind::File, "file"},
 };
-
-bool ToInt(const std::string& text, int& value) {
-    try {
-        size_t used = 0;
-        const long long v = std::stoll(text, &used);
-        if (used != text.size() || v < INT32_MIN || v > INT32_MAX) return false;
-        value = static_cast<int>(v);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // ---- Presenter and open sessions ---------------------------------------------
 
@@ -300,77 +130,77 @@ bool ParseColourHex(const std::string& text, unsigned& colorref) {
     return true;
 }
 
-std::string StateJson(const DialogState& s) {
-    std::ostringstream out;
-    out << "{\"kind\":" << JsonString(SessionKindName(s.kind)) << ",\"template\":" << s.templateId
-        << ",\"caption\":" << JsonString(s.caption) << ",\"font\":{\"name\":" << JsonString(s.fontName)
-        << ",\"size\":" << s.fontSize << "},\"size\":{\"width\":" << s.width << ",\"height\":" << s.height
-        << "},\"depth\":" << s.depth;
+Json StateJson(const DialogState& s) {
+    Json out = {{"kind", SessionKindName(s.kind)},
+                {"template", s.templateId},
+                {"caption", s.caption},
+                {"font", {{"name", s.fontName}, {"size", s.fontSize}}},
+                {"size", {{"width", s.width}, {"height", s.height}}},
+                {"depth", s.depth}};
     if (s.kind == SessionKind::Sheet) {
-        out << ",\"pages\":[";
-        for (size_t i = 0; i < s.pages.size(); ++i) out << (i ? "," : "") << JsonString(s.pages[i]);
-        out << "],\"page\":" << JsonString(s.page);
+        out["pages"] = s.pages;
+        out["page"] = s.page;
     }
-    out << ",\"focus\":";
-    if (s.focus != 0) out << s.focus;
-    else out << "null";
-    out << ",\"controls\":[";
-    for (size_t i = 0; i < s.controls.size(); ++i) {
-        if (i) out << ",";
-        ControlJson(out, s.controls[i]);
-    }
-    out << "],\"buttons\":[";
-    for (size_t i = 0; i < s.buttons.size(); ++i)
-        out << (i ? "," : "") << "{\"id\":" << s.buttons[i].id << ",\"text\":" << JsonString(s.buttons[i].text)
-            << ",\"enabled\":" << Bool(s.buttons[i].enabled) << "}";
-    out << "]";
-    if (s.kind == SessionKind::Colour) out << ",\"colour\":" << JsonString(ColourHex(s.colour));
+    out["focus"] = s.focus != 0 ? Json(s.focus) : Json(nullptr);
+    Json controls = Json::array();
+    for (const ControlState& c : s.controls) controls.push_back(ControlJson(c));
+    out["controls"] = std::move(controls);
+    Json buttons = Json::array();
+    for (const auto& b : s.buttons) buttons.push_back({{"id", b.id}, {"text", b.text}, {"enabled", b.enabled}});
+    out["buttons"] = std::move(buttons);
+    if (s.kind == SessionKind::Colour) out["colour"] = ColourHex(s.colour);
     if (s.kind == SessionKind::FileOpen || s.kind == SessionKind::FileSave) {
-        out << ",\"file\":{\"name\":" << JsonString(s.fileName) << ",\"defaultExt\":" << JsonString(s.defaultExt)
-            << ",\"filters\":[";
-        for (size_t i = 0; i < s.filters.size(); ++i)
-            out << (i ? "," : "") << "{\"name\":" << JsonString(s.filters[i].name)
-                << ",\"pattern\":" << JsonString(s.filters[i].pattern) << "}";
-        out << "],\"overwritePrompt\":" << Bool(s.overwritePrompt) << "}";
+        Json filters = Json::array();
+        for (const auto& f : s.filters) filters.push_back({{"name", f.name}, {"pattern", f.pattern}});
+        out["file"] = {{"name", s.fileName},
+                       {"defaultExt", s.defaultExt},
+                       {"filters", std::move(filters)},
+                       {"overwritePrompt", s.overwritePrompt}};
     }
-    out << "}";
-    return out.str();
+    return out;
 }
 
 std::optional<UserAction> ActionFromJson(const std::string& json, std::string& error) {
-    std::vector<std::pair<std::string, JsonValue>> members;
-    if (!JsonReader(json).Object(members, error)) return std::nullopt;
-    auto find = [&](const char* key) -> const JsonValue* {
-        for (const auto& [k, v] : members)
-            if (k == key) return &v;
-        return nullptr;
+    const Json members = Json::parse(json, nullptr, false);
+    if (members.is_discarded()) {
+        error = "not JSON";
+        return std::nullopt;
+    }
+    if (!members.is_object()) {
+        error = "want a JSON object";
+        return std::nullopt;
+    }
+    auto find = [&](const char* key) -> const Json* {
+        const auto it = members.find(key);
+        return it == members.end() ? nullptr : &*it;
     };
-    const JsonValue* name = find("action");
-    if (name == nullptr || name->type != JsonValue::Type::String) {
+    const Json* name = find("action");
+    if (name == nullptr || !name->is_string()) {
         error = "want \"action\"";
         return std::nullopt;
     }
     UserAction action;
     bool known = false;
     for (const auto& [k, n] : kActionNames)
-        if (name->text == n) action.kind = k, known = true;
+        if (name->get<std::string>() == n) action.kind = k, known = true;
     if (!known) {
-        error = "unknown action '" + name->text + "'";
+        error = "unknown action '" + name->get<std::string>() + "'";
         return std::nullopt;
     }
     auto integer = [&](const char* key, int& out) {
-        const JsonValue* v = find(key);
+        const Json* v = find(key);
         if (v == nullptr) return false;
-        if (v->type != JsonValue::Type::Number || !ToInt(v->text, out)) {
+        if (!v->is_number_integer() || *v < INT32_MIN || *v > INT32_MAX) {
             error = std::string("\"") + key + "\" wants a whole number";
             return false;
         }
+        out = v->get<int>();
         return true;
     };
     auto text = [&](const char* key, std::string& out) {
-        const JsonValue* v = find(key);
-        if (v == nullptr || v->type == JsonValue::Type::Array || v->type == JsonValue::Type::Bool) return false;
-        out = v->text;
+        const Json* v = find(key);
+        if (v == nullptr || !(v->is_string() || v->is_number())) return false;
+        out = NumberText(*v);
         return true;
     };
     auto require = [&](bool ok, const char* what) {
@@ -384,18 +214,24 @@ std::optional<UserAction> ActionFromJson(const std::string& json, std::string& e
             ok = integer("id", action.id) || (error.empty() && require(text("text", action.text), "\"id\" or \"text\""));
             break;
         case ActionKind::Check: {
-            const JsonValue* on = find("on");
+            const Json* on = find("on");
             ok = require(integer("id", action.id), "\"id\"") &&
-                 require(on != nullptr && on->type == JsonValue::Type::Bool, "\"on\": true or false");
-            if (ok) action.on = on->flag;
+                 require(on != nullptr && on->is_boolean(), "\"on\": true or false");
+            if (ok) action.on = on->get<bool>();
             break;
         }
         case ActionKind::Set: ok = require(integer("id", action.id), "\"id\"") && require(text("text", action.text), "\"text\""); break;
         case ActionKind::Choose: {
             ok = require(integer("id", action.id), "\"id\"");
             if (!ok) break;
-            if (const JsonValue* items = find("items"); items != nullptr && items->type == JsonValue::Type::Array) {
-                action.items = items->array;
+            if (const Json* items = find("items"); items != nullptr && items->is_array()) {
+                for (const Json& item : *items) {
+                    if (!item.is_string() && !item.is_number()) {
+                        error = "bad value for 'items'";
+                        return std::nullopt;
+                    }
+                    action.items.push_back(NumberText(item));
+                }
             } else {
                 std::string item;
                 ok = require(text("item", item), "\"item\" or \"items\"");

@@ -80,6 +80,7 @@
 #include <vector>
 
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/json.h"
 
 namespace ui {
 
@@ -144,7 +145,7 @@ struct DialogState {
     bool overwritePrompt = false;
 };
 
-std::string StateJson(const DialogState& state);
+Json StateJson(const DialogState& state);
 
 enum class ActionKind { Click, Check, Set, Choose, Tab, EditItem, Slide, Ok, Cancel, Colour, File };
 const char* ActionName(ActionKind kind);

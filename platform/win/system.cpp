@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/text/utf.h"
+
 namespace win {
 namespace {
 
@@ -57,73 +59,9 @@ std::u16string DecodeAnsi(const char* src, size_t n) {
     return out;
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(cp);
-    }
-}
+std::u16string DecodeUtf8(const char* src, size_t n) { return utf::Utf8ToUtf16(std::string_view(src, n)); }
 
-std::u16string DecodeUtf8(const char* src, size_t n) {
-    std::u16string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(src);
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = s[i];
-        int extra = 0;
-        char32_t cp = 0;
-        if (b < 0x80) { cp = b; }
-        else if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; }
-        else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; }
-        else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; }
-        else { out += u'\uFFFD'; ++i; continue; }
-        size_t j = 1;
-        for (; j <= static_cast<size_t>(extra) && i + j < n && (s[i + j] & 0xC0) == 0x80; ++j) cp = (cp << 6) | (s[i + j] & 0x3F);
-        const bool complete = j == static_cast<size_t>(extra) + 1;
-        const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF));
-        const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-        if (!complete || overlong || surrogate) {
-            out += u'\uFFFD';
-            i += complete ? j : std::max<size_t>(1, j);
-            continue;
-        }
-        AppendUtf16(out, cp);
-        i += j;
-    }
-    return out;
-}
-
-std::string EncodeUtf8(const char16_t* src, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        char32_t cp = src[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
+std::string EncodeUtf8(const char16_t* src, size_t n) { return utf::Utf16ToUtf8(std::u16string_view(src, n)); }
 
 std::string EncodeAnsi(const char16_t* src, size_t n, char defaultChar, bool& usedDefault) {
     std::string out;

@@ -3,7 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include "plugin/highlighting/utf.h"
+#include "platform/text/utf.h"
 
 namespace scribova::highlighting {
 
@@ -34,7 +34,7 @@ bool CRegularExpression::Compile(const std::u16string& pattern) {
     code_.reset();
     error_.clear();
     negated_ = !pattern.empty() && pattern.front() == u'!';
-    const std::string utf8 = ToUtf8(negated_ ? pattern.substr(1) : pattern);
+    const std::string utf8 = utf::Utf16ToUtf8(negated_ ? pattern.substr(1) : pattern);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(),
@@ -54,7 +54,7 @@ bool CRegularExpression::Match(const std::u16string& subject, int group, std::u1
     text.clear();
     if (!code_ || group < 0 || static_cast<uint32_t>(group) >= kOvectorPairs) return false;
     auto* code = static_cast<pcre2_code*>(code_.get());
-    const std::string utf8 = ToUtf8(subject);
+    const std::string utf8 = utf::Utf16ToUtf8(subject);
     MatchData md(pcre2_match_data_create(kOvectorPairs, nullptr));
     if (!md) return false;
     const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), 0, 0, md.get(), nullptr);
@@ -62,7 +62,7 @@ bool CRegularExpression::Match(const std::u16string& subject, int group, std::u1
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
     if (rc != 0 && group >= rc) return true;   // the group took no part in the match
     const PCRE2_SIZE begin = ov[2 * group], end = ov[2 * group + 1];
-    if (begin != PCRE2_UNSET && end >= begin) text = ToUtf16(std::string_view(utf8).substr(begin, end - begin));
+    if (begin != PCRE2_UNSET && end >= begin) text = utf::Utf8ToUtf16(std::string_view(utf8).substr(begin, end - begin));
     return true;
 }
 
@@ -71,8 +71,8 @@ bool CRegularExpression::ReplaceAll(const std::u16string& replacement, const std
     result = subject;
     if (!code_) return false;
     auto* code = static_cast<pcre2_code*>(code_.get());
-    const std::string utf8 = ToUtf8(subject);
-    const std::string with = ToUtf8(replacement);
+    const std::string utf8 = utf::Utf16ToUtf8(subject);
+    const std::string with = utf::Utf16ToUtf8(replacement);
     MatchData md(pcre2_match_data_create(kOvectorPairs, nullptr));
     if (!md) return false;
     std::string out;
@@ -98,7 +98,7 @@ bool CRegularExpression::ReplaceAll(const std::u16string& replacement, const std
     }
     if (!any) return false;
     if (pos < utf8.size()) out.append(utf8, pos, std::string::npos);
-    result = ToUtf16(out);
+    result = utf::Utf8ToUtf16(out);
     return true;
 }
 

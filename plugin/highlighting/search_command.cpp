@@ -6,9 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/text/utf.h"
+#include "platform/win/system.h"
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/highlighting/search_engine.h"
-#include "plugin/highlighting/utf.h"
 #include "plugin/host/binding.h"
 #include "plugin/host/calls.h"
 #include "sdk/text.h"
@@ -29,40 +30,6 @@ constexpr std::array<ASUns32, kPaletteSize> kPalette = {
     Rgb(255, 105, 180), Rgb(128, 128, 0), Rgb(255, 20, 147), Rgb(0, 206, 209),  Rgb(199, 21, 133),
 };
 
-// Windows-1252 for the bytes 0x80 to 0x9F; the others are Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-bool IsValidUtf8(const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        const size_t extra = b < 0x80                            ? 0
-                             : (b & 0xE0) == 0xC0 && b >= 0xC2      ? 1
-                             : (b & 0xF0) == 0xE0                   ? 2
-                             : (b & 0xF8) == 0xF0 && b <= 0xF4      ? 3
-                                                                    : 4;   // never a lead byte
-        if (extra == 4 || i + extra >= bytes.size()) {
-            if (extra != 0) return false;
-        }
-        for (size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-std::u16string FromCp1252(const std::string& bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        out += b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
-    }
-    return out;
-}
-
 std::u16string FromUtf16(const std::string& bytes, size_t start, bool bigEndian) {
     std::u16string out;
     out.reserve(bytes.size() / 2);
@@ -79,9 +46,9 @@ std::u16string DecodeTermFile(const std::string& bytes, std::string* warning) {
     if (bytes.rfind("\xFE\xFF", 0) == 0) return FromUtf16(bytes, 2, true);
     const size_t start = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;   // a UTF-8 mark is no text
     const std::string body = bytes.substr(start);
-    if (IsValidUtf8(body)) return ToUtf16(body);
+    if (utf::IsUtf8(body)) return utf::Utf8ToUtf16(body);
     if (warning != nullptr) *warning = "the term file is not UTF-8; it was read as Windows-1252";
-    return FromCp1252(body);
+    return win::ToUtf16(body, win::CP_1252);
 }
 
 // The first and last page the active page view shows; false without one.
@@ -127,7 +94,7 @@ ASInt32 RunSearchBatch(AVDoc view, void* requestData, void*) {
     RememberedSearch() = SearchState{terms, options};
     std::vector<std::pair<std::u16string, ASInt32>> perTerm;
     request->annotationsAdded = HighlightRememberedTerms(view, request->termCount != nullptr ? &perTerm : nullptr);
-    for (const auto& [term, n] : perTerm) request->termCount(request->termCountData, ToUtf8(term).c_str(), n);
+    for (const auto& [term, n] : perTerm) request->termCount(request->termCountData, utf::Utf16ToUtf8(term).c_str(), n);
     return 0;
 }
 
@@ -189,7 +156,7 @@ bool LoadTermFile(const std::filesystem::path& path, std::u16string& text, std::
 bool SaveTermFile(const std::filesystem::path& path, const std::u16string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    const std::string bytes = ToUtf8(text);
+    const std::string bytes = utf::Utf16ToUtf8(text);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out.flush());
 }

@@ -1,12 +1,12 @@
 // The "Highlight by Search" command and its dialog: the user types or loads
 // the terms, picks the colour scheme and options, and OK runs the search
 // engine over the active document.
+#include "platform/text/utf.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog.h"
 #include "platform/win/msgbox.h"
 #include "plugin/highlighting/commands.h"
 #include "plugin/highlighting/search_command.h"
-#include "plugin/highlighting/utf.h"
 #include "plugin/host/binding.h"
 #include "plugin/host/calls.h"
 #include "plugin/inking/stroke_conversion.h"
@@ -48,7 +48,7 @@ protected:
         for (int group : {kAppearanceGroup, kWordsGroup, kInformationGroup}) SetBold(group, true);
         std::u16string text;
         for (const CHighlightText& term : state_.terms) text += term.text + u"\r\n";
-        SetItemText(kTermsEdit, ToUtf8(text));
+        SetItemText(kTermsEdit, utf::Utf16ToUtf8(text));
         const SearchOptions& o = state_.options;
         picker_.SelectColour(o.color);
         CheckRadioButton(kSameColourRadio, kPaletteRadio, o.sameColorForAll ? kSameColourRadio : kPaletteRadio);
@@ -73,7 +73,7 @@ protected:
         o.sameColorForAll = !IsChecked(kPaletteRadio);
         RememberedSearch().options.color = o.color;
         RememberedSearch().options.sameColorForAll = o.sameColorForAll;
-        state_.terms = TermsFromText(ToUtf16(GetItemText(kTermsEdit)), o);
+        state_.terms = TermsFromText(utf::Utf8ToUtf16(GetItemText(kTermsEdit)), o);
         if (state_.terms.empty()) {
             win::MessageBox(nullptr, "Please enter at least one search term.", kCaption, win::MB_OK);
             return;
@@ -99,7 +99,7 @@ private:
             win::MessageBox(nullptr, "Error opening input file.", kCaption, win::MB_OK | win::MB_ICONERROR);
             return;
         }
-        SetItemText(kTermsEdit, ToUtf8(text));
+        SetItemText(kTermsEdit, utf::Utf16ToUtf8(text));
     }
 
     void SaveToFile() {
@@ -110,7 +110,7 @@ private:
         options.overwritePrompt = true;
         const std::optional<std::string> path = ui::ChooseFileToSave(options);
         if (!path) return;
-        if (!SaveTermFile(*path, ToUtf16(GetItemText(kTermsEdit))))
+        if (!SaveTermFile(*path, utf::Utf8ToUtf16(GetItemText(kTermsEdit))))
             win::MessageBox(nullptr, "Can't create an output file. Please specify a different file name or folder.",
                             kCaption, win::MB_OK | win::MB_ICONERROR);
     }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/text/utf.h"
 #include "platform/win/system.h"
 #include "platform/win/window.h"
 #include "plugin/document/acrobat_doc.h"
@@ -18,7 +19,6 @@
 #include "plugin/document/color_value.h"
 #include "plugin/document/progress.h"
 #include "plugin/highlighting/keyword_automaton.h"
-#include "plugin/highlighting/utf.h"
 #include "plugin/host/calls.h"
 #include "sdk/text.h"
 
@@ -303,15 +303,7 @@ std::wstring Wide(const std::u16string& text) {
     // character so that nothing is lost on the way.
     std::wstring out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
-            ++i;
-        } else {
-            out.push_back(static_cast<wchar_t>(c));
-        }
-    }
+    for (size_t at = 0; at < text.size();) out.push_back(static_cast<wchar_t>(utf::NextFromUtf16(text, at)));
     return out;
 }
 
@@ -390,7 +382,7 @@ namespace {
 TermStyle ReadTermStyle(const std::u16string& termSpec, const std::u16string& defaultAuthor) {
     TermStyle style;
     const std::vector<std::u16string> fields = SplitTermSpec(termSpec);
-    const ASUns32 colour = fields.empty() ? 0 : static_cast<ASUns32>(std::strtol(ToUtf8(fields[0]).c_str(), nullptr, 10));
+    const ASUns32 colour = fields.empty() ? 0 : static_cast<ASUns32>(std::strtol(utf::Utf16ToUtf8(fields[0]).c_str(), nullptr, 10));
     style.colour = ColorValueFromWindowsColor(colour);
     style.hasPageList = fields.size() >= 2;
     if (style.hasPageList) style.pageList = fields[1];

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/text/utf.h"
 #include "plugin/highlighting/regular_expression.h"
-#include "plugin/highlighting/utf.h"
 
 namespace scribova::highlighting {
 
@@ -32,7 +32,7 @@ ASUns32 HexPair(char16_t a, char16_t b) {
     return static_cast<ASUns32>(hi * 16 + lo);
 }
 
-std::u16string Decimal(long long v) { return ToUtf16(std::to_string(v)); }
+std::u16string Decimal(long long v) { return utf::Utf8ToUtf16(std::to_string(v)); }
 
 struct OptionPatterns {
     CRegularExpression color{u",[ ]*{color:([A-Z0-9]+)}"};
@@ -194,7 +194,7 @@ bool PageListAdmits(const std::u16string& pageList, ASInt32 pageNum) {
         size_t end = pageList.find(u';', start);
         if (end == std::u16string::npos) end = pageList.size();
         if (end > start) {
-            const long v = std::strtol(ToUtf8(pageList.substr(start, end - start)).c_str(), nullptr, 10);
+            const long v = std::strtol(utf::Utf16ToUtf8(pageList.substr(start, end - start)).c_str(), nullptr, 10);
             if (v < 0 || v == pageNum) return true;
         }
         start = end + 1;

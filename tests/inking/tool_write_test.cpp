@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "page_image.h"
+#include "platform/ui/json.h"
 #include "run_host.h"
 
 using namespace scribova::test;
@@ -26,14 +26,6 @@ HostRun RunScript(const ScratchDir& dir, const std::string& script) {
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-std::vector<double> Numbers(const std::string& text) {
-    std::vector<double> out;
-    const std::regex number("-?[0-9]+(\\.[0-9]+)?(e-?[0-9]+)?");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stod(it->str()));
-    return out;
-}
 
 struct Case {
     double zoom;
@@ -58,22 +50,23 @@ TEST_P(WriteWithRedPen, InkAnnotationsInPageSpaceDrawnRedWhereWritten) {
 
     const HostRun annots = RunHost({"annots", saved.string(), "--page", "1", "--json"});
     ASSERT_EQ(annots.exitCode, 0) << annots.err;
-    const std::regex inkAnnot("\\{[^{}]*\"subtype\":\"Ink\"[^{}]*\\}");
+    const ui::Json listed = ui::Json::parse(annots.out);
     int inks = 0;
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-    for (auto it = std::sregex_iterator(annots.out.begin(), annots.out.end(), inkAnnot); it != std::sregex_iterator();
-         ++it) {
-        const std::string a = it->str();
+    for (const ui::Json& a : listed) {
+        if (a.value("subtype", "") != "Ink") continue;
         ++inks;
-        EXPECT_NE(a.find("\"title\":\"Ink\""), std::string::npos) << a;
-        EXPECT_NE(a.find("\"UndoTag\":1"), std::string::npos) << a;
-        EXPECT_NE(a.find("\"CA\":1"), std::string::npos) << a;
-        EXPECT_NE(a.find("\"color\":[1,0,0]"), std::string::npos) << a;
-        const auto list = a.substr(a.find("\"inkList\":"), a.find("\"UndoTag\"") - a.find("\"inkList\":"));
-        const auto values = Numbers(list);
-        for (size_t i = 0; i + 1 < values.size(); i += 2) {
-            minX = std::min(minX, values[i]), maxX = std::max(maxX, values[i]);
-            minY = std::min(minY, values[i + 1]), maxY = std::max(maxY, values[i + 1]);
+        EXPECT_EQ(a["title"], "Ink") << a;
+        EXPECT_EQ(a["UndoTag"], 1) << a;
+        EXPECT_EQ(a["CA"], 1) << a;
+        EXPECT_EQ(a["color"], ui::Json({1, 0, 0})) << a;
+        ASSERT_TRUE(a["inkList"].is_array()) << a;
+        for (const ui::Json& path : a["inkList"]) {
+            for (size_t i = 0; i + 1 < path.size(); i += 2) {
+                const double x = path[i].get<double>(), y = path[i + 1].get<double>();
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
         }
     }
     ASSERT_GE(inks, 4) << annots.out;  // I, n, k: at least one stroke each

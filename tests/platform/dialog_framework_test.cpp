@@ -293,13 +293,13 @@ TEST(DialogFramework, ActionsAUserCouldNotPerformAreRefusedAndChangeNothing) {
             {Make(ui::ActionKind::EditItem, 60, "x", 5), "list-view 60 has no row 5"},
             {Make(ui::ActionKind::Slide, 50), "drop-list 50 is not a track bar"},
         };
-        const std::string before = ui::StateJson(s.State());
+        const std::string before = ui::JsonText(ui::StateJson(s.State()));
         for (const auto& c : kRefused) {
             const ui::ActionResult r = s.Apply(c.action);
             EXPECT_FALSE(r.done) << c.refusal;
             EXPECT_EQ(r.refusal, c.refusal);
         }
-        EXPECT_EQ(ui::StateJson(s.State()), before);
+        EXPECT_EQ(ui::JsonText(ui::StateJson(s.State())), before);
         EXPECT_TRUE(Act(s, Cancel()).done);
     }});
     EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
@@ -531,6 +531,7 @@ TEST(DialogProtocol, ActionsReadFromJson) {
         {R"({"action":"edit-item","id":1023,"row":2,"text":"word"})", ui::ActionKind::EditItem, 1023, "word"},
         {R"({"action":"file","path":"/tmp/t.txt"})", ui::ActionKind::File, 0, "/tmp/t.txt"},
         {R"({"action":"ok"})", ui::ActionKind::Ok, 0, ""},
+        {R"({"action":"set","id":7,"text":"\ud83d\ude00"})", ui::ActionKind::Set, 7, "\xf0\x9f\x98\x80"},
     };
     for (const auto& c : kGood) {
         std::string error;
@@ -555,6 +556,7 @@ TEST(DialogProtocol, ActionsReadFromJson) {
         "", "[]", R"({"action":"jump"})", R"({"id":3})", R"({"action":"click"})", R"({"action":"check","id":1})",
         R"({"action":"slide","id":1,"value":"x"})", R"({"action":"colour","rgb":"red"})", R"({"action":"ok"} x)",
         R"({"action":"set","id":1,"text":"unterminated)", R"({"action":"click","id":99999999999})",
+        R"({"action":"click","id":1.5})", R"({"action":"set","id":1,"text":"\ud800"})",   // a lone surrogate
     };
     for (const char* json : kBad) EXPECT_FALSE(ui::ActionFromJson(json, error).has_value()) << json;
 }
@@ -563,7 +565,7 @@ TEST(DialogProtocol, StateDescribesEveryControlForFrontEnds) {
     OptionsDialog dialog;
     std::string json;
     ScriptedUser user({[&](ui::ModalSession& s) {
-        json = ui::StateJson(s.State());
+        json = ui::JsonText(ui::StateJson(s.State()));
         s.Apply(Cancel());
     }});
     dialog.DoModal();

@@ -12,6 +12,7 @@
 
 #include "hostapp/core/cabinet.h"
 #include "hostapp/core/text.h"
+#include "platform/ui/json.h"
 #include "sdk/except.h"
 #include "run_host.h"
 
@@ -500,8 +501,14 @@ TEST(SettingsFile, AWidthOrOpacityOutOfRangeNeverReachesTheInk) {
                                 "open " + pdf.string() + "\npress TOVR:VellumixRedInk\nstroke 100,300 300,300\nsave\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const HostRun listed = RunHost({"annots", pdf.string(), "--json"});
-    EXPECT_NE(listed.out.find("\"subtype\":\"Ink\""), std::string::npos) << listed.out;
-    EXPECT_EQ(listed.out.find("\"CA\":1.7"), std::string::npos) << listed.out;
+    int inks = 0;
+    for (const ui::Json& annot : ui::Json::parse(listed.out)) {
+        if (annot.value("subtype", "") != "Ink") continue;
+        ++inks;
+        // No CA, or one no higher than 1 (opaque).
+        EXPECT_TRUE(annot["CA"].is_null() || annot["CA"].get<double>() <= 1.0) << annot;
+    }
+    EXPECT_GT(inks, 0) << listed.out;
 
     // Rendered, the stroke is as thick as the widest writing pen, not 500 pixels.
     const std::string stem = (dir / "page").string();

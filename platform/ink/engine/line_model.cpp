@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include "platform/text/utf.h"
+
 namespace win::ink {
 namespace {
 
@@ -28,12 +30,9 @@ const std::map<std::string, std::string>& PlainForms() {
 
 // The ASCII character of a full-width form (U+FF01 to U+FF5E), or empty.
 std::string FromFullWidth(const std::string& utf8) {
-    if (utf8.size() != 3) return {};
-    const unsigned c0 = static_cast<unsigned char>(utf8[0]), c1 = static_cast<unsigned char>(utf8[1]),
-                   c2 = static_cast<unsigned char>(utf8[2]);
-    const unsigned code = ((c0 & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
-    if ((c0 & 0xF0) != 0xE0 || code < 0xFF01 || code > 0xFF5E) return {};
-    return std::string(1, char(code - 0xFF01 + 0x21));
+    const std::u32string code = utf::Utf8ToCodePoints(utf8);
+    if (code.size() != 1 || code[0] < 0xFF01 || code[0] > 0xFF5E) return {};
+    return std::string(1, char(code[0] - 0xFF01 + 0x21));
 }
 
 std::vector<std::string> ReadCharacters(const std::filesystem::path& file) {

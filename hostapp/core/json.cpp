@@ -1,9 +1,0 @@
-#include "hostapp/core/json.h"
-
-#include "platform/ui/json.h"
-
-namespace hostapp {
-
-std::string JsonString(const std::string& text) { return ui::JsonString(text); }
-
-}  // namespace hostapp
