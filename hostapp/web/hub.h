@@ -104,7 +104,6 @@ public:
 
     // Any thread.
     void Stop();
-    bool Stopping();
 
 private:
     struct Pending {
