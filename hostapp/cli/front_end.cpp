@@ -187,7 +187,7 @@ std::string UiJson() {
         PositionJson(out, *bar);
         out << ",\"buttons\":";
         ButtonsJson(out, *bar);
-        out << "}";
+        out << ",\"alsoInMenus\":" << Bool(bar->alsoInMenus) << "}";
         first = false;
     }
     out << "],\"menus\":[";
