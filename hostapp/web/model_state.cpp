@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "hostapp/cli/front_end.h"
 #include "hostapp/core/active_view.h"
 #include "hostapp/core/alerts.h"
 #include "hostapp/core/json.h"
+#include "hostapp/core/ui_description.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/pdf/model.h"
 #include "hostapp/text/text_services.h"
@@ -306,7 +306,7 @@ Published ModelState::Publish() {
     for (const AVMenuRec_* menu : hostapp::Menubar()->menus) CollectBitmaps(*menu, bitmaps_);
     const std::string docs = DocsJson();
     AVDoc active = hostapp::ActiveDocView();
-    std::string ui = cli::DescribeUi(true);
+    std::string ui = hostapp::DescribeUi(true);
     while (!ui.empty() && (ui.back() == '\n' || ui.back() == ' ')) ui.pop_back();
     return Published{"{\"docs\":" + docs + ",\"view\":" + ViewJson(active) + ",\"damage\":" + DamageJson() +
                          ",\"cursor\":" + CursorJson() + ",\"ink\":" + InkJson(active) + ",\"live\":" + LiveInkJson(active) +
