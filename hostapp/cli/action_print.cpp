@@ -5,9 +5,9 @@
 #include <string>
 
 #include "hostapp/cli/dialog_front_end.h"
-#include "hostapp/cli/front_end.h"
 #include "hostapp/cli/registry.h"
 #include "hostapp/core/active_view.h"
+#include "hostapp/core/ui_description.h"
 #include "hostapp/pdf/history.h"
 #include "hostapp/pdf/model.h"
 #include "hostapp/view/views.h"
@@ -55,7 +55,7 @@ void Print(cli::ScriptContext&, const std::vector<std::string>& words) {
         if (dialog == nullptr) throw cli::UsageError("print dialog: no dialog is open");
         std::fputs(cli::DescribeDialog(*dialog, json).c_str(), stdout);
     } else {
-        std::fputs(cli::DescribeUi(json).c_str(), stdout);
+        std::fputs(hostapp::DescribeUi(json).c_str(), stdout);
     }
     std::fflush(stdout);
 }

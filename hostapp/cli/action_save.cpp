@@ -5,6 +5,7 @@
 #include "hostapp/cli/front_end.h"
 #include "hostapp/core/active_view.h"
 #include "hostapp/pdf/model.h"
+#include "hostapp/tables/impl.h"
 #include "hostapp/view/views.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "hostapp/core/alerts.h"
 #include "hostapp/core/application.h"
 #include "hostapp/pdf/model.h"
+#include "hostapp/tables/impl.h"
 #include "hostapp/view/views.h"
 #include "sdk/except.h"
 

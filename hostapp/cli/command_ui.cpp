@@ -2,9 +2,9 @@
 // built: text for a person, or JSON (--json) for programs and tests.
 #include <cstdio>
 
-#include "hostapp/cli/front_end.h"
 #include "hostapp/cli/registry.h"
 #include "hostapp/core/application.h"
+#include "hostapp/core/ui_description.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ int RunUi(cli::CommandContext& context) {
         else throw cli::UsageError("ui: unexpected argument '" + a + "'");
     }
     hostapp::StartApplication(context.options);
-    std::fputs(cli::DescribeUi(json).c_str(), stdout);
+    std::fputs(hostapp::DescribeUi(json).c_str(), stdout);
     return 0;
 }
 

@@ -4,19 +4,11 @@
 #include <string>
 
 #include "hostapp/cli/registry.h"
+#include "hostapp/pdf/error_text.h"
 #include "hostapp/pdf/inspect.h"
 #include "hostapp/pdf/model.h"
-#include "hostapp/tables/impl.h"
 
 namespace cli {
-
-// A host error's text; a password was given when one was needed: the
-// password is wrong.
-inline std::string ErrorText(ASErrorCode code, bool passwordGiven = false) {
-    if (code == pdErrNeedPassword && passwordGiven) return "wrong password (it is neither the user nor the owner password)";
-    char text[256];
-    return hostimpl::ASGetErrorString(code, text, sizeof text);
-}
 
 // Runs body; a host error becomes a RunError "<what>: <the error's text>".
 template <typename Body>
@@ -25,9 +17,7 @@ auto WithDocErrors(const std::string& what, Body&& body, bool passwordGiven = fa
     try {
         return body();
     } catch (const sdk::HostError& e) {
-        // The host's own words where it has them (a failed save names the path and the reason).
-        if (!hostapp::pdf::ErrorDetail().empty()) throw RunError(what + ": " + hostapp::pdf::ErrorDetail());
-        throw RunError(what + ": " + ErrorText(e.code, passwordGiven));
+        throw RunError(what + ": " + hostapp::pdf::DocErrorText(e.code, passwordGiven));
     }
 }
 
@@ -50,8 +40,7 @@ auto WithFileErrors(const std::string& file, const std::string& password, int pa
                 throw RunError(file + ": there is no page " + std::to_string(page + 1) + "; the document has " +
                                std::to_string(count) + (count == 1 ? " page" : " pages"));
         }
-        if (!hostapp::pdf::ErrorDetail().empty()) throw RunError(file + ": " + hostapp::pdf::ErrorDetail());
-        throw RunError(file + ": " + ErrorText(e.code, !password.empty()));
+        throw RunError(file + ": " + hostapp::pdf::DocErrorText(e.code, !password.empty()));
     }
 }
 

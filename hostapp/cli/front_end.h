@@ -1,6 +1,6 @@
 // What every command of the command-line front end shares: the presenters
 // that print alerts and message boxes and answer them from the queued
-// answers of a script, and the printing of the host's user interface.
+// answers of a script, and what it remembers of saved work.
 #pragma once
 
 #include <string>
@@ -33,10 +33,5 @@ void ClearAnswers();
 void NoteSaved(PDDoc doc);
 bool HasUnsavedWork(PDDoc doc);
 void ForgetDocument(PDDoc doc);
-
-// The host's user interface as it stands: toolbars with their buttons
-// (flyouts nested), menus as trees, tools, notifications and plug-ins.
-std::string DescribeUi(bool json);
-ui::Json UiJson();
 
 }  // namespace cli

@@ -147,6 +147,7 @@ void AddEditCommands() {
     items.redoItem = EditItem(menu, kRedoName, reinterpret_cast<ASGenericProc>(&RedoPressed),
                               reinterpret_cast<ASGenericProc>(&RedoEnabled));
     AVToolBar toolbar = NewToolBar("Edit", "Edit");
+    toolbar->alsoInMenus = true;   // a narrow front end may leave it to the menu
     items.undoButton = EditButton(toolbar, kUndoName, reinterpret_cast<ASGenericProc>(&UndoPressed),
                                   reinterpret_cast<ASGenericProc>(&UndoEnabled));
     items.redoButton = EditButton(toolbar, kRedoName, reinterpret_cast<ASGenericProc>(&RedoPressed),

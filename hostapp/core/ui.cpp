@@ -175,8 +175,6 @@ void ResetUserInterface() {
     AddEditCommands();
 }
 
-bool CommentsPanelOpen() { return State().commentsPanelOpen; }
-
 AVMenuItem FindMenuItem(const std::string& name) {
     for (AVMenu menu : State().menubar.menus)
         if (AVMenuItem item = FindItem(menu, name)) return item;
@@ -406,12 +404,6 @@ bool AdjustActiveToolCursor(AVPageView pageView, AVDevCoord x, AVDevCoord y) {
     AVTool tool = State().active;
     if (tool == nullptr || tool->adjustCursor == nullptr) return false;
     return Invoke<AVToolAdjustCursorProc>(tool->adjustCursor, tool, pageView, x, y).value_or(false);
-}
-
-bool ClickActiveTool(AVPageView pageView, AVDevCoord x, AVDevCoord y, ASInt16 flags, ASInt16 clickNo) {
-    AVTool tool = State().active;
-    if (tool == nullptr || tool->doClick == nullptr) return false;
-    return Invoke<AVToolDoClickProc>(tool->doClick, tool, pageView, x, y, flags, clickNo).value_or(false);
 }
 
 void ResetTools() {

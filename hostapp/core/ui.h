@@ -68,6 +68,7 @@ struct AVToolBarRec_ {
     std::vector<AVToolButtonRec_*> buttons;
     std::optional<AVToolBarPositionRec> position;
     std::string floatingWindowName;           // copied from the position record
+    bool alsoInMenus = false;                 // every button is also a menu item
 };
 
 struct AVMenubarRec_ {
@@ -125,8 +126,6 @@ PressResult Press(const std::string& name);
 AVMenuItem FindMenuItem(const std::string& name);
 // Runs the item as a click would; false when it is disabled or does nothing.
 bool ExecuteMenuItem(AVMenuItem item);
-// Whether the comments panel (the View menu's "Comments") is open.
-bool CommentsPanelOpen();
 // Every name and label Press takes, for suggestions.
 std::vector<std::string> PressableNames();
 
@@ -145,9 +144,6 @@ ASAtom ToolType(AVTool tool);
 // Asks the active tool's cursor procedure (pen input and pointer moves over a
 // page view). False when the tool has none or it answers false.
 bool AdjustActiveToolCursor(AVPageView pageView, AVDevCoord x, AVDevCoord y);
-// Passes a click to the active tool; false when it has no click procedure or
-// did not handle it.
-bool ClickActiveTool(AVPageView pageView, AVDevCoord x, AVDevCoord y, ASInt16 flags, ASInt16 clickNo);
 // Calls every registered tool's reset procedure (all document views closed,
 // or shut-down).
 void ResetTools();

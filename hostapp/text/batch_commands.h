@@ -10,7 +10,7 @@
 namespace hostapp {
 
 void RegisterBatchCommand(ASAtom name, ExtensionID owner, ASCallback proc, void* clientData);
-// Drops every command of an extension (at unload).
+// Drops every command of an extension (when it is refused or unloaded).
 void UnregisterBatchCommandsOf(ExtensionID owner);
 bool HasBatchCommand(const std::string& name);
 // Runs the command; false when no plug-in offers it or it raised. result

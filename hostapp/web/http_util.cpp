@@ -9,7 +9,7 @@
 
 #include "platform/ui/json.h"
 #include "hostapp/pdf/model.h"
-#include "hostapp/tables/impl.h"
+#include "hostapp/pdf/error_text.h"
 #include "sdk/except.h"
 
 namespace web {
@@ -97,10 +97,7 @@ Reply GuardHostErrors(const std::function<Reply()>& body) {
         throw;
     } catch (const sdk::HostError& e) {
         const int status = e.code == avErrNoView || e.code == pdErrBadPageNumber ? 404 : 422;
-        // The host's own words where it has them (a failed save names the path and the reason).
-        if (!hostapp::pdf::ErrorDetail().empty()) throw HttpError{status, hostapp::pdf::ErrorDetail()};
-        char text[256];
-        throw HttpError{status, hostimpl::ASGetErrorString(e.code, text, sizeof text)};
+        throw HttpError{status, hostapp::pdf::DocErrorText(e.code)};
     } catch (const std::exception& e) {
         throw HttpError{500, e.what()};
     }

@@ -254,9 +254,4 @@ void Hub::Stop() {
     changed_.notify_all();
 }
 
-bool Hub::Stopping() {
-    std::lock_guard lock(mutex_);
-    return stopping_;
-}
-
 }  // namespace web

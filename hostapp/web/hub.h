@@ -110,7 +110,6 @@ public:
 
     // Any thread.
     void Stop();
-    bool Stopping();
 
 private:
     struct Pending {

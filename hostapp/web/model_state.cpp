@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "hostapp/cli/front_end.h"
 #include "hostapp/core/active_view.h"
 #include "hostapp/core/alerts.h"
+#include "hostapp/core/ui_description.h"
 #include "platform/ui/json.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/pdf/model.h"
@@ -309,7 +309,7 @@ Published ModelState::Publish() {
                             {"damage", DamageJson()},      {"cursor", CursorJson()},
                             {"ink", InkJson(active)},      {"live", LiveInkJson(active)},
                             {"selection", SelectionJson(active)}};
-    return Published{std::move(model), cli::UiJson()};
+    return Published{std::move(model), hostapp::UiJson()};
 }
 
 }  // namespace web

@@ -32,6 +32,7 @@
 #include "hostapp/core/ui.h"
 #include "hostapp/input/pen_feed.h"
 #include "hostapp/pdf/model.h"
+#include "hostapp/pdf/error_text.h"
 #include "hostapp/pdf/page_image.h"
 #include "hostapp/tables/impl.h"
 #include "hostapp/text/text_services.h"
@@ -1210,9 +1211,8 @@ int Serve(const hostapp::HostOptions& host, const ServeOptions& options) {
             frontend.Model().IdOf(opened);
             ShowForReading(opened);
         } catch (const sdk::HostError& e) {
-            char text[256];
             std::fprintf(stderr, "scribova-host: %s: %s\n", file.string().c_str(),
-                         hostimpl::ASGetErrorString(e.code, text, sizeof text));
+                         hostapp::pdf::ErrorText(e.code).c_str());
             return 1;
         }
     }

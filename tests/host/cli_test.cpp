@@ -44,6 +44,13 @@ TEST(Cli, UiShowsToolbarsMenusToolsAndNotifications) {
     const std::string& j = run.out;
     EXPECT_TRUE(Has(j, R"({"name":"PROBE:Probe")")) << j;
     EXPECT_TRUE(Has(j, R"({"name":"PROBE:Bar","title":"Probe Bar","position":{"inDoc":false,"dockPosition":3,"floatingWindowName":"Probe Window")")) << j;
+    // The host's Edit toolbar is marked as one whose buttons are also menu items; the plug-in's are not.
+    const size_t editBar = j.find(R"({"name":"Edit","title":"Edit",)"), probeBar = j.find(R"({"name":"PROBE:Bar",)"),
+                 menus = j.find(R"("menus":[)");
+    ASSERT_TRUE(editBar < probeBar && probeBar < menus && menus != std::string::npos) << j;
+    EXPECT_TRUE(Has(j.substr(editBar, probeBar - editBar), R"("alsoInMenus":true})")) << j;
+    EXPECT_TRUE(Has(j.substr(probeBar, menus - probeBar), R"("alsoInMenus":false})")) << j;
+    EXPECT_FALSE(Has(j.substr(probeBar, menus - probeBar), R"("alsoInMenus":true)")) << j;
     EXPECT_TRUE(Has(j, R"({"name":"PROBE:Note","separator":false,"label":"Note","labelPriority":5,"tooltip":"Shows a note","bitmap":7,"enabled":true,"marked":true,"inFlyout":false,"flyout":null})")) << j;
     EXPECT_TRUE(Has(j, R"("name":"PROBE:Disabled","separator":false,"label":null,"labelPriority":0,"tooltip":"Never enabled","bitmap":0,"enabled":false)")) << j;
     EXPECT_TRUE(Has(j, R"("flyout":[{"name":"PROBE:Inner")")) << j;

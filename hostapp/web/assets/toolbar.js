@@ -180,6 +180,7 @@ function toolbarElement(bar) {
   const el = document.createElement('div');
   el.className = 'toolbar';
   el.dataset.name = bar.name;
+  el.classList.toggle('also-in-menus', !!bar.alsoInMenus);
   el.setAttribute('role', 'toolbar');
   el.setAttribute('aria-label', bar.title);
   const row = document.createElement('div');
@@ -231,9 +232,6 @@ function drawUi(ui) {
 // toolbars are folded whole and the row is still too long (each stays in the
 // menu panel).
 const givingWay = ['prev', 'next', 'zoomout', 'zoomin', 'collapse', 'thumbs-button', 'open', 'pageof', 'find-button', 'zoom'];
-
-// The host's toolbars whose every button is also an item of its menus.
-const menuToolbars = ['Edit'];
 
 function overflowing(bar) {
   return bar.scrollWidth > bar.clientWidth + 1;
@@ -292,8 +290,8 @@ function fitBar() {
     if (!overflowing(bar)) break;
     $(id).classList.add('gave-way');
   }
-  // Last, the host's own toolbars: their commands are in the menu panel's menus.
-  for (const t of toolbars.filter((e) => menuToolbars.includes(e.dataset.name)).reverse()) {
+  // Last, the toolbars whose every button is also an item of the menu panel's menus.
+  for (const t of toolbars.filter((e) => e.classList.contains('also-in-menus')).reverse()) {
     if (!overflowing(bar)) break;
     t.classList.add('gave-way');
   }

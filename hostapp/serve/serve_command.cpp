@@ -1,5 +1,5 @@
 // "serve [FILE...] [--port P] [--open]": the browser front end (server.h).
-#include "hostapp/cli/doc_errors.h"
+#include "hostapp/cli/registry.h"
 #include "hostapp/web/server.h"
 
 namespace {
