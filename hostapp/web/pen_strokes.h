@@ -32,6 +32,7 @@
 
 #include "hostapp/input/pen_feed.h"
 #include "platform/ink/pen_input.h"
+#include "platform/ui/json.h"
 
 namespace web {
 
