@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "page_image.h"
+#include "rendered_page.h"
 #include "run_host.h"
 
 using namespace scribova::test;
