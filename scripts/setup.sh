@@ -18,8 +18,9 @@ PACKAGES=(
   ninja-build lld
 )
 # The browser tests run on Node.js, and npm installs the handwriting reader's
-# runtime and network into the build folder when it is configured
-# (platform/ink/engine/packages); a machine that has its own node keeps it.
+# runtime and network (platform/ink/engine/packages) and the browser tests'
+# packages (tests/web) into the build folder when it is configured; a
+# machine that has its own node keeps it.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
 
 missing=()
@@ -32,13 +33,6 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# playwright-core for the browser tests (it drives the chromium above; it
-# downloads no browser of its own) and axe-core, the accessibility checker
-# they run in the page.
-if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/axe-core ]; then
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 [ "${1:-}" = --packages-only ] && exit 0

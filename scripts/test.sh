@@ -74,14 +74,14 @@ part_asan() {
         run_suite build-asan "$@"
 }
 
-# Only what the ink and inking tests need is built (they start the host, so
-# it and the plug-in are built too). Optimised a little, line tables only
-# for the reports' stack traces, assertions on.
+# Only what the platform ink, inking and handwriting tests need is built
+# (they start the host, so it and the plug-in are built too). Optimised a
+# little, line tables only for the reports' stack traces, assertions on.
 part_tsan() {
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
         -DSCRIBOVA_SANITIZE=thread "${FAST_BUILD[@]}" >/dev/null &&
-        cmake --build build-tsan -j"$JOBS" --target test_ink test_inking &&
-        (cd build-tsan && ctest --output-on-failure -j"$JOBS" -L '^(ink|inking)$' "$@")
+        cmake --build build-tsan -j"$JOBS" --target test_platform_ink test_inking test_handwriting &&
+        (cd build-tsan && ctest --output-on-failure -j"$JOBS" -L '^(platform_ink|inking|handwriting)$' "$@")
 }
 
 # One fuzz target per core at a time: each is a single process.

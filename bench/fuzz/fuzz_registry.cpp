@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_file.h"
 
 namespace {
 

@@ -30,7 +30,6 @@ trap 'rm -rf "$work"' EXIT
 pdf=$("$root/bench/pgfmanual.sh" "$work")
 $py "$root/bench/highlight/make_terms.py" "$pdf" "$work/terms" >/dev/null
 
-g++ -O2 -std=c++20 -I"$root" "$here/undo_bench.cpp" -o "$work/undo_bench" \
-    -L"$build/lib" -lscribova_hostapp -lscribova_platform -Wl,-rpath,"$build/lib"
+cmake --build "$build" --target bench_history >/dev/null
 mkdir -p "$work/data"
-"$work/undo_bench" "$build/plugins" "$work/data" "$pdf" "$work/terms/terms_1000.txt" "$root/samples/sample.pdf" "$pages"
+"$build/bin/bench_history" "$build/plugins" "$work/data" "$pdf" "$work/terms/terms_1000.txt" "$root/samples/sample.pdf" "$pages"

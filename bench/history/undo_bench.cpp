@@ -35,7 +35,7 @@
 #include "hostapp/core/edit_commands.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/core/user_action.h"
-#include "hostapp/input/handwriting.h"
+#include "hostapp/handwriting/handwriting.h"
 #include "hostapp/input/script_pen.h"
 #include "hostapp/pdf/history.h"
 #include "hostapp/pdf/model.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/input/handwriting.h"
+#include "hostapp/handwriting/handwriting.h"
 
 namespace bench {
 

@@ -9,7 +9,8 @@
 # height on a laptop and a phone, axe-core's serious and critical faults.
 #
 # usage: bench/web/run.sh [BUILD_DIR] [STROKES] [PAGE] [SCROLL_RUNS]
-# Needs tests/web's npm packages (scripts/setup.sh installs them).
+# Needs the browser tests' npm packages, which configuring BUILD_DIR
+# installs into it (tests/web/install_packages.cmake).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)

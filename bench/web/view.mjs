@@ -6,14 +6,13 @@
 // usage: node bench/web/view.mjs FILE.pdf [SECONDS] [PIXELS_PER_SECOND] [RUNS]
 // (bench/web/run.sh finds the file and the build; see there.)
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { startServer, launchBrowser, cleanup, sessionCookie } from '../../tests/web/harness.mjs';
+import { startServer, launchBrowser, cleanup, sessionCookie, resolvePackage } from '../../tests/web/harness.mjs';
 
 const [file, secondsArg, speedArg, runsArg] = process.argv.slice(2);
 const seconds = Number(secondsArg || 5);
 const speed = Number(speedArg || 1500);
 const runs = Number(runsArg || 3);
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('../../tests/web/node_modules/axe-core/axe.min.js'), 'utf8');
+const axeSource = readFileSync(resolvePackage('axe-core/axe.min.js'), 'utf8');
 
 const pct = (values, p) => {
   const v = [...values].sort((a, b) => a - b);

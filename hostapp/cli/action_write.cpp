@@ -7,7 +7,7 @@
 #include <map>
 
 #include "hostapp/cli/action_stroke.h"
-#include "hostapp/input/handwriting.h"
+#include "hostapp/handwriting/handwriting.h"
 #include "hostapp/input/script_pen.h"
 #include "platform/text/utf.h"
 

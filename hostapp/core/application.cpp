@@ -12,7 +12,7 @@
 #include "hostapp/core/table_server.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/core/windows.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_file.h"
 #include "platform/win/system.h"
 
 namespace hostapp {

@@ -6,7 +6,7 @@
 #include "hostapp/core/active_view.h"
 #include "hostapp/core/alerts.h"
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/core/user_action.h"
 #include "hostapp/pdf/model.h"

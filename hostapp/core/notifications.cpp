@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 
 namespace hostapp {
 namespace {

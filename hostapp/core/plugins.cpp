@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/core/table_server.h"
 #include "hostapp/core/ui.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/core/edit_commands.h"
 #include "hostapp/core/user_action.h"
 #include "platform/win/resources.h"

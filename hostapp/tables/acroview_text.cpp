@@ -1,7 +1,7 @@
 // The "AcroView" entries of the text selection, the document progress
 // monitor and the cancel test.
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/tables/impl.h"
 #include "hostapp/text/text_services.h"
 #include "sdk/text.h"

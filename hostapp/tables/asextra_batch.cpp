@@ -1,6 +1,6 @@
 // The "ASExtra" entry through which plug-ins offer batch commands to the
 // host's front ends.
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/tables/impl.h"
 #include "hostapp/text/batch_commands.h"
 

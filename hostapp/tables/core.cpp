@@ -6,7 +6,7 @@
 
 #include "hostapp/core/application.h"
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/core/table_server.h"
 #include "hostapp/tables/impl.h"
 

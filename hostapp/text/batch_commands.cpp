@@ -3,7 +3,7 @@
 #include <map>
 
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/core/user_action.h"
 #include "sdk/text.h"
 

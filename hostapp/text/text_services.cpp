@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/pdf/model.h"
 #include "sdk/except.h"

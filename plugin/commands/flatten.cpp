@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/ui/dialog.h"
-#include "plugin/commands/commands.h"
+#include "plugin/commands/page_commands.h"
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/host/binding.h"
 #include "plugin/host/calls.h"

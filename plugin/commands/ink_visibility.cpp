@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "plugin/commands/commands.h"
+#include "plugin/commands/page_commands.h"
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/document/color_value.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "plugin/commands/commands.h"
+#include "plugin/commands/page_commands.h"
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/host/calls.h"

@@ -5,7 +5,7 @@
 
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
-#include "plugin/highlighting/commands.h"
+#include "plugin/highlighting/highlight_commands.h"
 #include "plugin/host/calls.h"
 
 namespace scribova::highlighting {

@@ -5,7 +5,7 @@
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog.h"
 #include "platform/win/msgbox.h"
-#include "plugin/highlighting/commands.h"
+#include "plugin/highlighting/highlight_commands.h"
 #include "plugin/highlighting/search_command.h"
 #include "plugin/host/binding.h"
 #include "plugin/host/calls.h"

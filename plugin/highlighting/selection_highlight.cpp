@@ -3,7 +3,7 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/document/color_value.h"
-#include "plugin/highlighting/commands.h"
+#include "plugin/highlighting/highlight_commands.h"
 #include "plugin/host/binding.h"
 #include "plugin/host/calls.h"
 #include "plugin/settings/settings.h"

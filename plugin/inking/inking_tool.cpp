@@ -7,11 +7,11 @@
 #include "platform/win/window.h"
 #include "plugin/host/binding.h"
 #include "plugin/inking/capture_mutex.h"
-#include "plugin/inking/commands.h"
+#include "plugin/inking/inking_commands.h"
 #include "plugin/inking/cursors.h"
 #include "plugin/inking/enabled_tests.h"
 #include "plugin/inking/eraser.h"
-#include "plugin/inking/notifications.h"
+#include "plugin/inking/ink_notifications.h"
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/resources/resource_ids.h"
 

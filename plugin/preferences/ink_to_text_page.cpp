@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/win/msgbox.h"
-#include "plugin/document/page_text.h"
+#include "plugin/document/text_drawing.h"
 #include "plugin/host/binding.h"
 #include "plugin/preferences/pages.h"
 #include "plugin/settings/settings.h"

@@ -5,7 +5,7 @@
 #include "plugin/host/calls.h"
 #include "plugin/inking/inking_tool.h"
 #include "plugin/inking/stroke_conversion.h"
-#include "plugin/preferences/commands.h"
+#include "plugin/preferences/preferences_command.h"
 #include "plugin/preferences/pages.h"
 
 namespace scribova {

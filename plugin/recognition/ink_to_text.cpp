@@ -13,7 +13,7 @@
 #include "plugin/host/calls.h"
 #include "plugin/inking/stroke_conversion.h"
 #include "plugin/inking/path_objects.h"
-#include "plugin/recognition/commands.h"
+#include "plugin/recognition/recognition_commands.h"
 #include "plugin/recognition/recognition_values.h"
 #include "plugin/recognition/text_placement.h"
 #include "plugin/settings/settings.h"

@@ -10,7 +10,7 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/document/color_value.h"
-#include "plugin/document/page_text.h"
+#include "plugin/document/text_drawing.h"
 #include "plugin/document/text_string.h"
 #include "plugin/host/calls.h"
 #include "plugin/inking/eraser.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/win/registry.h"
+#include "platform/win/registry_file.h"
 #include "platform/win/system.h"
 #include "plugin/host/app_paths.h"
 #include "plugin/host/calls.h"

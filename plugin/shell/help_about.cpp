@@ -7,7 +7,7 @@
 #include "platform/win/msgbox.h"
 #include "plugin/host/binding.h"
 #include "plugin/host/calls.h"
-#include "plugin/shell/application.h"
+#include "plugin/shell/module_object.h"
 
 namespace scribova {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "plugin/highlighting/search_command.h"
 #include "plugin/host/binding.h"
-#include "plugin/inking/commands.h"
+#include "plugin/inking/inking_commands.h"
 #include "plugin/recognition/ink_to_text.h"
 #include "plugin/settings/setting_by_name.h"
 #include "plugin/settings/settings_file.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../shell/host_output.h"
+#include "../plugin_shell/host_output.h"
 
 namespace scribova::test {
 

@@ -7,7 +7,7 @@
 
 #include "../highlighting/highlight_support.h"
 #include "dialog_output.h"
-#include "page_image.h"
+#include "rendered_page.h"
 
 using namespace scribova::test;
 

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "../highlighting/highlight_support.h"
-#include "../shell/host_output.h"
-#include "page_image.h"
+#include "../plugin_shell/host_output.h"
+#include "rendered_page.h"
 
 using namespace scribova::test;
 

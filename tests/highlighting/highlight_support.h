@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "hostapp/pdf/engine.h"
-#include "page_image.h"
+#include "rendered_page.h"
 #include "qpdf_check.h"
 #include "run_host.h"
 

@@ -9,7 +9,7 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/inking/capture_mutex.h"
-#include "plugin/inking/commands.h"
+#include "plugin/inking/inking_commands.h"
 #include "plugin/inking/eraser.h"
 #include "plugin/inking/path_objects.h"
 #include "plugin/inking/stroke_conversion.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "conversion_support.h"
-#include "page_image.h"
+#include "rendered_page.h"
 #include "pdf_bytes.h"
 #include "run_host.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "page_image.h"
+#include "rendered_page.h"
 #include "qpdf_check.h"
 #include "run_host.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "page_image.h"
 #include "platform/ui/json.h"
+#include "rendered_page.h"
 #include "run_host.h"
 
 using namespace scribova::test;

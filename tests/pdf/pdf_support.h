@@ -12,7 +12,7 @@
 
 #include "hostapp/core/atoms.h"
 #include "hostapp/tables/impl.h"
-#include "page_image.h"
+#include "rendered_page.h"
 #include "pdf_bytes.h"
 #include "qpdf_check.h"
 #include "run_host.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/win/registry.h"
+#include "platform/win/registry_file.h"
 #include "run_host.h"
 
 using namespace win;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hostapp/text/edit_distance.h"
-#include "page_image.h"
+#include "rendered_page.h"
 #include "pdf_bytes.h"
 #include "recognition_support.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapp/input/handwriting.h"
+#include "hostapp/handwriting/handwriting.h"
 #include "hostapp/text/edit_distance.h"
 #include "platform/ink/recognition_engine.h"
 #include "recognition_support.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hostapp/core/active_view.h"
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/core/notifications.h"
 #include "hostapp/tables/impl.h"
 #include "hostapp/view/views.h"

@@ -5,12 +5,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { serveForTests } from './harness.mjs';
+import { serveForTests, resolvePackage } from './harness.mjs';
 import { openPage, pageShown, pressButton } from './page_helpers.mjs';
 
 const session = serveForTests(['elstest-5p.pdf']);
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const axeSource = readFileSync(resolvePackage('axe-core/axe.min.js'), 'utf8');
 
 // The serious and critical faults axe finds on the page as it is now.
 async function faults(page) {

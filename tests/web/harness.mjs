@@ -6,7 +6,7 @@ import { mkdtempSync, copyFileSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { createRequire } from 'node:module';
 import { before, after } from 'node:test';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -15,6 +15,26 @@ export const buildDir = process.env.SCRIBOVA_BUILD_DIR
   ? path.resolve(sourceDir, process.env.SCRIBOVA_BUILD_DIR)
   : path.join(sourceDir, 'build');
 export const host = path.join(buildDir, 'bin', 'scribova-host');
+
+// The npm packages the tests and benchmarks run on live in the build folder
+// (configuring it installs them: tests/web/install_packages.cmake), never
+// in the source tree, so they are resolved from there.
+export const packagesDir = path.join(buildDir, 'web-test-packages');
+const requireFromBuild = createRequire(path.join(packagesDir, 'package.json'));
+
+// The file REQUEST (a package or a file in one) names in the build folder's
+// packages; a missing package fails the caller, saying how to get it.
+export function resolvePackage(request) {
+  try {
+    return requireFromBuild.resolve(request);
+  } catch (e) {
+    throw new Error(`${request} is not installed in ${packagesDir} (${e.code}): configuring the build folder ` +
+      'installs the browser tests\' npm packages there (tests/web/install_packages.cmake); ' +
+      'configure it again with npm and the network reachable');
+  }
+}
+
+const { chromium } = requireFromBuild(resolvePackage('playwright-core'));
 export const fixtures = path.join(sourceDir, 'tests', 'fixtures');
 
 export function scratch() {

@@ -8,12 +8,6 @@
 #include "hostapp/core/options.h"
 #include "hostapp/core/table_server.h"
 
-namespace scribova {
-// The plug-in's extension identifier; code run outside a loaded plug-in
-// acts for no extension.
-ExtensionID Extension() { return nullptr; }
-}  // namespace scribova
-
 namespace scribova::test {
 
 namespace {

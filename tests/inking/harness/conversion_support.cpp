@@ -8,7 +8,7 @@
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
 #include "plugin/inking/path_objects.h"
-#include "page_image.h"
+#include "rendered_page.h"
 
 namespace scribova::test {
 

@@ -1,4 +1,4 @@
-#include "plugin/shell/application.h"
+#include "plugin/shell/module_object.h"
 
 #include <dlfcn.h>
 

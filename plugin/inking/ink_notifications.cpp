@@ -1,7 +1,7 @@
 // The ink pool's host notification handlers: pooled strokes are written
 // before a page view changes or stops being active, and before a document
 // is saved or closed.
-#include "plugin/inking/notifications.h"
+#include "plugin/inking/ink_notifications.h"
 
 #include "plugin/host/calls.h"
 #include "plugin/inking/stroke_conversion.h"

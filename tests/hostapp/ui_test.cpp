@@ -3,7 +3,7 @@
 
 #include "hostapp/core/alerts.h"
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/tables/impl.h"
 #include "platform/win/msgbox.h"

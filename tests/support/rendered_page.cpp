@@ -1,4 +1,4 @@
-#include "page_image.h"
+#include "rendered_page.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "plugin/document/page_text.h"
+#include "plugin/document/text_drawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "hostapp/input/handwriting.h"
+#include "hostapp/handwriting/handwriting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "hostapp/core/callbacks.h"
+#include "hostapp/core/extension_callbacks.h"
 
 #include <deque>
 

@@ -1,5 +1,5 @@
 // The command-line front end, run as a user would, with the probe plug-in
-// (tests/host/probe) or the real one.
+// (tests/hostapp/probe) or the real one.
 #include <gtest/gtest.h>
 
 #include "run_host.h"

@@ -8,7 +8,7 @@
 #include "host_session.h"
 #include "plugin/document/acrobat_doc.h"
 #include "plugin/document/acrobat_page.h"
-#include "plugin/document/page_text.h"
+#include "plugin/document/text_drawing.h"
 
 using namespace scribova;
 using namespace scribova::test;

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "platform/win/msgbox.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_file.h"
 #include "platform/win/resources.h"
 #include "platform/win/system.h"
 #include "sdk/hft.h"

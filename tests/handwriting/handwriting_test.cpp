@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "hostapp/input/handwriting.h"
+#include "hostapp/handwriting/handwriting.h"
 
 using namespace hostapp;
 

@@ -1,4 +1,4 @@
-#include "platform/win/registry.h"
+#include "platform/win/registry_file.h"
 
 #include <algorithm>
 #include <cctype>
