@@ -6,8 +6,10 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 
 #include "bench/recognition/hands.h"
@@ -26,6 +28,12 @@ constexpr double kBaseline = 9;
 constexpr double kSimplifyPixels = 1.5;
 // Spurs of the thinning shorter than this (pixels) are dropped.
 constexpr size_t kMinStrokePixels = 6;
+// Walks whose ends lie this many pixels apart or less meet, and they run on
+// through the junction when they turn by this angle or less there; the
+// direction of a walk's end is taken from this many pixels in.
+constexpr int kMeetPixels = 2;
+const double kMaxTurn = 50.0 * M_PI / 180.0;
+constexpr size_t kDirectionPixels = 5;
 
 using PixelPath = std::vector<std::pair<int, int>>;
 
@@ -125,6 +133,88 @@ std::vector<std::pair<int, int>> Walk(const Grid& g, Grid& walked, int x, int y)
     return path;
 }
 
+// An end of a path: which path, and whether it is the path's last point.
+struct PathEnd {
+    size_t path;
+    bool last;
+};
+
+// The direction a path leaves by at an end, outwards, from a few pixels in.
+std::pair<double, double> Outwards(const PixelPath& path, bool last) {
+    const size_t in = std::min(path.size() - 1, kDirectionPixels);
+    const auto& end = last ? path.back() : path.front();
+    const auto& inner = last ? path[path.size() - 1 - in] : path[in];
+    const double dx = end.first - inner.first, dy = end.second - inner.second, length = std::hypot(dx, dy);
+    return length > 0 ? std::pair{dx / length, dy / length} : std::pair{0.0, 0.0};
+}
+
+// A pen does not stop at every junction of a letter: the walks that meet at
+// one and run on nearly straight through it are joined into one stroke,
+// straightest first, so that traced letters come in strokes as a pen draws
+// them rather than in pieces cut at every crossing.
+std::vector<PixelPath> JoinContinuingPaths(std::vector<PixelPath> paths) {
+    struct Candidate {
+        double turn;
+        PathEnd a, b;
+    };
+    std::vector<Candidate> candidates;
+    for (size_t i = 0; i < paths.size(); ++i)
+        for (size_t j = i + 1; j < paths.size(); ++j)
+            for (bool li : {false, true})
+                for (bool lj : {false, true}) {
+                    const auto& ei = li ? paths[i].back() : paths[i].front();
+                    const auto& ej = lj ? paths[j].back() : paths[j].front();
+                    if (std::abs(ei.first - ej.first) > kMeetPixels || std::abs(ei.second - ej.second) > kMeetPixels)
+                        continue;
+                    // Running on through the junction: one path leaves
+                    // outwards as the other comes in.
+                    const auto [ax, ay] = Outwards(paths[i], li);
+                    const auto [bx, by] = Outwards(paths[j], lj);
+                    const double turn = std::acos(std::clamp(-(ax * bx + ay * by), -1.0, 1.0));
+                    if (turn <= kMaxTurn) candidates.push_back({turn, {i, li}, {j, lj}});
+                }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) { return x.turn < y.turn; });
+    // Each path end joins once; chains are followed through chain[].
+    std::vector<std::array<long, 2>> next(paths.size(), {-1, -1});  // per end: the other path's end, encoded
+    auto code = [](const PathEnd& e) { return long(e.path * 2 + (e.last ? 1 : 0)); };
+    std::vector<size_t> chain(paths.size());
+    std::iota(chain.begin(), chain.end(), 0);
+    auto root = [&](size_t i) {
+        while (chain[i] != i) i = chain[i] = chain[chain[i]];
+        return i;
+    };
+    for (const Candidate& c : candidates) {
+        if (next[c.a.path][c.a.last] >= 0 || next[c.b.path][c.b.last] >= 0) continue;
+        if (root(c.a.path) == root(c.b.path)) continue;  // it would close a loop on itself
+        next[c.a.path][c.a.last] = code(c.b), next[c.b.path][c.b.last] = code(c.a);
+        chain[root(c.a.path)] = root(c.b.path);
+    }
+    // Each chain from one of its free ends (a chain's ends are both free).
+    std::vector<PixelPath> joined;
+    std::vector<bool> used(paths.size(), false);
+    for (size_t start = 0; start < paths.size(); ++start) {
+        if (used[start]) continue;
+        bool fromLast;
+        if (next[start][0] < 0) fromLast = false;
+        else if (next[start][1] < 0) fromLast = true;
+        else continue;  // inside a chain: its ends start it
+        PixelPath path;
+        size_t at = start;
+        for (;;) {
+            used[at] = true;
+            const PixelPath& piece = paths[at];
+            if (fromLast) path.insert(path.end(), piece.rbegin(), piece.rend());
+            else path.insert(path.end(), piece.begin(), piece.end());
+            const long link = next[at][fromLast ? 0 : 1];  // out at the other end
+            if (link < 0) break;
+            at = size_t(link / 2);
+            fromLast = (link % 2) == 1;  // entered at its last point: walk it backwards
+        }
+        joined.push_back(std::move(path));
+    }
+    return joined;
+}
+
 std::vector<std::vector<hostapp::HandPoint>> Trace(const Grid& g, int originX, int originY) {
     Grid walked{g.width, g.height, std::vector<unsigned char>(g.on.size(), 0)};
     std::vector<std::vector<std::pair<int, int>>> paths;
@@ -144,6 +234,7 @@ std::vector<std::vector<hostapp::HandPoint>> Trace(const Grid& g, int originX, i
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x)
                 if (g.At(x, y)) paths.push_back({{x, y}, {x + 1, y}});
+    paths = JoinContinuingPaths(std::move(paths));
     std::vector<std::vector<hostapp::HandPoint>> strokes;
     for (const auto& path : paths) {
         std::vector<hostapp::HandPoint>& stroke = strokes.emplace_back();

@@ -80,6 +80,12 @@ TEST(ReaderLines, CasesOfLines) {
         {"a big line and a small one",
          [](auto& s) { Row(s, 0, 1000, 0, 10, 300, 240), Row(s, 0, 1200, 0, 20, 60, 50); }, {10, 20}},
         {"a line of one stroke", [](auto& s) { Row(s, 0, 1000, 0, 1); }, {1}},
+        // The end of a letter's loop below its line, drawn apart from it
+        // (as where the pen lifts at a junction), is too low for the line's
+        // band and too tall for a mark.
+        {"a loop below a line", [](auto& s) { Row(s, 0, 1000, 0, 20), Row(s, 400, 1100, 0, 2, 60, 30); }, {22}},
+        {"a loop below the upper of two lines",
+         [](auto& s) { Row(s, 0, 1000, 0, 20), Row(s, 400, 1100, 0, 2, 60, 30), Row(s, 0, 1400, 0, 20); }, {22, 20}},
     };
     for (const auto& c : cases) {
         std::vector<EngineStroke> strokes;

@@ -35,6 +35,13 @@ constexpr double kMinJoinedInside = 0.9;
 // The part of a line that tells how high its middle lies at a point: this
 // many letter heights either way.
 constexpr double kLocalReachToLetter = 5.0;
+// A line of at most this many strokes, no wider than this many of its
+// letter heights, may be a scrap of another (see JoinScraps) ...
+constexpr size_t kMaxScrapStrokes = 6;
+constexpr double kMaxScrapWidthToLetter = 2.5;
+// ... and it joins a line whose letters reach within this many of the
+// line's letter heights of it.
+constexpr double kScrapSlackToLetter = 1.0;
 // Slopes beyond this are not handwriting running along a line.
 const double kMaxSlope = std::tan(20.0 * M_PI / 180.0);
 // Passes of refitting every line and handing each stroke to its best line.
@@ -258,6 +265,54 @@ void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::
     JoinPieces(lines, boxes, sums);
 }
 
+// The heights, above or below the line's middle, that its letters reach
+// (their strokes' tops and bottoms).
+std::pair<double, double> ReachOf(const Line& line, const std::vector<Box>& boxes) {
+    double top = INFINITY, bottom = -INFINITY;
+    for (int u : line.members) {
+        const Box& b = boxes[size_t(u)];
+        const double middle = line.MiddleAt(b.MiddleX());
+        top = std::min(top, b.top - middle), bottom = std::max(bottom, b.bottom - middle);
+    }
+    return {top, bottom};
+}
+
+// A scrap is a line no wider than a few of its letters, of a few strokes:
+// a loop or the tip of a letter that its line's band left out. It joins the
+// line beside it whose letters reach (nearly) over it, the one whose middle is
+// nearest; a short word written above a line, clear of its letters, stays.
+void JoinScraps(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+    for (size_t k = 0; k < lines.size();) {
+        const Line& scrap = lines[k];
+        const bool isScrap = scrap.members.size() <= kMaxScrapStrokes &&
+                             scrap.right - scrap.left <= kMaxScrapWidthToLetter * scrap.letterHeight;
+        size_t best = lines.size();
+        double bestDistance = INFINITY;
+        if (isScrap) {
+            const Box box = BoundsOf(boxes, scrap.members);
+            for (size_t j = 0; j < lines.size(); ++j) {
+                const Line& l = lines[j];
+                if (j == k || l.members.size() <= scrap.members.size()) continue;
+                if (box.right < l.left || box.left > l.right) continue;
+                const auto [top, bottom] = ReachOf(l, boxes);
+                const double middle = l.MiddleAt(box.MiddleX());
+                const double slack = kScrapSlackToLetter * l.letterHeight;
+                if (box.bottom < middle + top - slack || box.top > middle + bottom + slack) continue;
+                const double distance = std::abs(box.MiddleY() - middle);
+                if (distance < bestDistance) bestDistance = distance, best = j;
+            }
+        }
+        if (best == lines.size()) {
+            ++k;
+            continue;
+        }
+        lines[best].members.insert(lines[best].members.end(), scrap.members.begin(), scrap.members.end());
+        Refit(lines[best], boxes, sums, PageSlope(lines));
+        lines.erase(lines.begin() + long(k));
+        k = 0;
+    }
+}
+
 // The line a mark belongs to: among the lines beside it, the one whose band
 // is nearest. A mark above a band (the dot of an i) belongs to it more than
 // one the same distance below (where the next line's dots are).
@@ -290,6 +345,7 @@ std::vector<FoundLine> FindLines(const std::vector<EngineStroke>& strokes, const
     if (letters.empty()) letters.swap(marks);  // only marks: they are the writing
     std::vector<Line> lines = GatherLines(boxes, sums, letters, sizes);
     Refine(lines, boxes, sums);
+    JoinScraps(lines, boxes, sums);
     for (int i : marks) lines[LineOfMark(lines, boxes[size_t(i)])].members.push_back(i);
 
     std::vector<FoundLine> found;
