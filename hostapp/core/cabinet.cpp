@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "hostapp/core/text.h"
+#include "hostapp/core/host_text.h"
 #include "sdk/except.h"
 
 namespace hostapp {

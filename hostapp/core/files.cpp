@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "hostapp/core/atoms.h"
-#include "hostapp/core/text.h"
+#include "hostapp/core/host_text.h"
 #include "platform/win/system.h"
 #include "sdk/except.h"
 

@@ -1,4 +1,4 @@
-#include "hostapp/core/text.h"
+#include "hostapp/core/host_text.h"
 
 #include <memory>
 #include <mutex>

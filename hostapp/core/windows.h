@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 #include "sdk/types.h"
 
 struct AVWindowRec_ {

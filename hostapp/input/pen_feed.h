@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/ink/pen_input.h"
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 #include "sdk/types.h"
 
 namespace hostapp {

@@ -9,7 +9,7 @@
 #include "hostapp/core/application.h"
 #include "hostapp/core/atoms.h"
 #include "hostapp/core/notifications.h"
-#include "hostapp/core/text.h"
+#include "hostapp/core/host_text.h"
 #include "hostapp/core/ui.h"
 #include "hostapp/tables/impl.h"
 #include "platform/win/resources.h"

@@ -4,7 +4,7 @@
 
 #include "hostapp/core/cabinet.h"
 #include "hostapp/core/files.h"
-#include "hostapp/core/text.h"
+#include "hostapp/core/host_text.h"
 #include "hostapp/pdf/engine.h"
 #include "hostapp/tables/impl.h"
 #include "platform/win/system.h"

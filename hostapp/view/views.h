@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 #include "sdk/pdtypes.h"
 #include "sdk/types.h"
 

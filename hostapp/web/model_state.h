@@ -15,7 +15,7 @@
 #include "hostapp/web/hub.h"
 #include "hostapp/web/picture_cache.h"
 #include "platform/ui/json.h"
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 #include "sdk/types.h"
 
 namespace web {

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

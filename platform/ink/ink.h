@@ -11,7 +11,7 @@
 
 #include "platform/com/com.h"
 #include "platform/com/variant.h"
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

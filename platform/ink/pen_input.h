@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

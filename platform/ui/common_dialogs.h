@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/session.h"
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

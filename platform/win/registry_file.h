@@ -23,7 +23,7 @@
 
 #include <filesystem>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

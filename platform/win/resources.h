@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 // Makes the table visible from a module built with hidden symbols.
 #define SCRIBOVA_RESOURCE_EXPORT __attribute__((visibility("default")))

@@ -4,7 +4,7 @@
 // abandonment when the owning thread ends without releasing.
 #pragma once
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

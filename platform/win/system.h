@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/com/com.h"   // HRESULT and its codes
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

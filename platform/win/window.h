@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win/types.h"
+#include "platform/win/win_types.h"
 #include "plugin/inking/capture.h"
 #include "sdk/callbacks.h"
 

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "hostapp/core/cabinet.h"
-#include "hostapp/core/text.h"
+#include "hostapp/core/host_text.h"
 #include "platform/ui/json.h"
 #include "sdk/except.h"
 #include "run_host.h"
