@@ -90,6 +90,9 @@ struct PDDocRec_ {
     std::map<std::int64_t, std::unique_ptr<PDPageRec_>> pages;
     std::map<std::int64_t, std::unique_ptr<PDAnnotRec_>> annots;
     std::map<pdf_obj*, PDEContentRec_*> contents;   // held page content, by page object
+    // Of those, pages whose content nobody holds any more and that has no
+    // unwritten change, oldest first: only the newest few are kept parsed.
+    std::deque<pdf_obj*> idleContents;
     // Appearance streams shared by plain highlights: object number by colour and opacity.
     std::map<std::string, int> sharedAppearances;
     // Annotations marked as needing an appearance, in the order they were marked.
