@@ -86,6 +86,10 @@ struct PDDocRec_ {
     // entry over and over does not grow the store.
     std::deque<CosObjRec_> objectStore;
     std::unordered_map<pdf_obj*, CosObjRec_*> objects;
+    // Handles of numbers found inside other objects, one per value (see
+    // WrapNumber): reading every coordinate of a long document's ink must not
+    // keep a handle, and the number with it, for each one.
+    std::unordered_map<std::uint64_t, CosObjRec_*> numbers;
     // Keyed by object number, or by address for a direct object (negative).
     std::map<std::int64_t, std::unique_ptr<PDPageRec_>> pages;
     std::map<std::int64_t, std::unique_ptr<PDAnnotRec_>> annots;
@@ -143,6 +147,10 @@ CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj);
 // The handle of an object just made, which no other handle can name yet.
 CosObj WrapNewObj(PDDocRec_& doc, pdf_obj* obj);
 pdf_obj* Unwrap(CosObj obj);
+// The handle of a number that is not an object of its own (an array's or a
+// dictionary's entry): one per value and kind, as numbers cannot be changed
+// in place and compare by value. Null when obj is not such a number.
+CosObj WrapNumber(PDDocRec_& doc, pdf_obj* obj);
 PDAnnot WrapAnnot(PDDocRec_& doc, pdf_obj* dict);
 PDPage WrapPage(PDDocRec_& doc, pdf_obj* pageObj);
 
