@@ -135,9 +135,15 @@ inline constexpr bool kStrayReleaseAborts = false;
 // Splits content bytes into top-level elements (also used for a container's
 // inner content). Never fails: what it cannot classify becomes opaque.
 void ParseContent(PDEContentRec_& content, const std::string& bytes, pdf_obj* resources);
-// The page's content, parsed once and kept with the document until it is
-// written back or the document closes.
+// The page's content, parsed once and kept with the document while anyone
+// holds it or it has changes not yet written back; content nobody holds is
+// kept for a few more pages and then let go (read again when next asked for),
+// so going through a long document does not keep every page parsed.
 PDEContent AcquirePageContent(PDPageRec_& page);
+// A holder's release of the page's content (see AcquirePageContent).
+void ReleasePageContent(PDPageRec_& page);
+// How many pages' content nobody holds stay parsed.
+constexpr size_t kIdleContentsKept = 4;
 // Writes the elements back into the page's content stream, when anything changed.
 void WritePageContent(PDPageRec_& page, PDEContentRec_& content);
 // The bytes of one element (original or serialised anew); adds the resources

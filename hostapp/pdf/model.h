@@ -86,10 +86,17 @@ struct PDDocRec_ {
     // entry over and over does not grow the store.
     std::deque<CosObjRec_> objectStore;
     std::unordered_map<pdf_obj*, CosObjRec_*> objects;
+    // Handles of numbers found inside other objects, one per value (see
+    // WrapNumber): reading every coordinate of a long document's ink must not
+    // keep a handle, and the number with it, for each one.
+    std::unordered_map<std::uint64_t, CosObjRec_*> numbers;
     // Keyed by object number, or by address for a direct object (negative).
     std::map<std::int64_t, std::unique_ptr<PDPageRec_>> pages;
     std::map<std::int64_t, std::unique_ptr<PDAnnotRec_>> annots;
     std::map<pdf_obj*, PDEContentRec_*> contents;   // held page content, by page object
+    // Of those, pages whose content nobody holds any more and that has no
+    // unwritten change, oldest first: only the newest few are kept parsed.
+    std::deque<pdf_obj*> idleContents;
     // Appearance streams shared by plain highlights: object number by colour and opacity.
     std::map<std::string, int> sharedAppearances;
     // Annotations marked as needing an appearance, in the order they were marked.
@@ -140,6 +147,10 @@ CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj);
 // The handle of an object just made, which no other handle can name yet.
 CosObj WrapNewObj(PDDocRec_& doc, pdf_obj* obj);
 pdf_obj* Unwrap(CosObj obj);
+// The handle of a number that is not an object of its own (an array's or a
+// dictionary's entry): one per value and kind, as numbers cannot be changed
+// in place and compare by value. Null when obj is not such a number.
+CosObj WrapNumber(PDDocRec_& doc, pdf_obj* obj);
 PDAnnot WrapAnnot(PDDocRec_& doc, pdf_obj* dict);
 PDPage WrapPage(PDDocRec_& doc, pdf_obj* pageObj);
 

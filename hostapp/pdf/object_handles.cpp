@@ -34,6 +34,7 @@ CosObj WrapNewObj(PDDocRec_& doc, pdf_obj* obj) {
 
 CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj) {
     if (obj == nullptr) return nullptr;
+    if (CosObj number = WrapNumber(doc, obj)) return number;
     auto [it, added] = doc.objects.try_emplace(obj, nullptr);
     if (added) it->second = WrapNewObj(doc, obj);
     return it->second;

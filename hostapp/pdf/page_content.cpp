@@ -81,7 +81,33 @@ std::string UnwritableReason(PDEContentRec_& content) {
     return {};
 }
 
+// Lets go of the oldest idle contents past the few that are kept. A page
+// whose content was acquired again, changed, or already let go is skipped.
+void TrimIdleContents(PDDocRec_& doc) {
+    while (doc.idleContents.size() > kIdleContentsKept) {
+        pdf_obj* pageObj = doc.idleContents.front();
+        doc.idleContents.pop_front();
+        auto it = doc.contents.find(pageObj);
+        if (it == doc.contents.end() || it->second->refs > 1 || ContentChanged(*it->second)) continue;
+        Release(it->second);
+        doc.contents.erase(it);
+    }
+}
+
 }  // namespace
+
+void ReleasePageContent(PDPageRec_& page) {
+    PDDocRec_& doc = *page.doc;
+    auto it = doc.contents.find(page.obj);
+    // The document keeps its own reference, so the same content comes back
+    // while anyone holds it, and a change not yet written is never lost.
+    if (it == doc.contents.end() || it->second->refs <= 1) return;
+    Release(it->second);
+    if (it->second->refs > 1 || ContentChanged(*it->second)) return;
+    std::erase(doc.idleContents, page.obj);
+    doc.idleContents.push_back(page.obj);
+    TrimIdleContents(doc);
+}
 
 PDEContent AcquirePageContent(PDPageRec_& page) {
     PDDocRec_& doc = *page.doc;

@@ -82,12 +82,7 @@ namespace hostimpl {
 
 PDEContent PDPageAcquirePDEContent(PDPage page, ExtensionID) { return AcquirePageContent(CheckPage(page)); }
 
-void PDPageReleasePDEContent(PDPage page, ExtensionID) {
-    PDPageRec_& p = CheckPage(page);
-    auto it = p.doc->contents.find(p.obj);
-    // The document keeps its own reference, so the same content comes back next time.
-    if (it != p.doc->contents.end() && it->second->refs > 1) Release(it->second);
-}
+void PDPageReleasePDEContent(PDPage page, ExtensionID) { ReleasePageContent(CheckPage(page)); }
 
 void PDPageSetPDEContent(PDPage page, ExtensionID) {
     PDPageRec_& p = CheckPage(page);

@@ -2,6 +2,10 @@
 // saved, read back from the file and rendered by another viewer.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
+#include "hostapp/pdf/model.h"
 #include "pdf_support.h"
 
 using namespace scribova::test;
@@ -237,4 +241,46 @@ TEST(ObjectStore, HandlesOfClosedDocumentsAreRefusedNotFollowed) {
     }
     EXPECT_THROW(hostimpl::PDDocGetNumPages(gone), sdk::HostError);
     EXPECT_THROW(hostimpl::PDDocGetCosDoc(gone), sdk::HostError);
+}
+
+// Numbers read out of arrays share one handle per value and kind, so reading
+// every coordinate of a long document keeps no handle per coordinate; each
+// handle still reads as its own value, and a shared one can be put anywhere.
+TEST(CosObjects, NumbersReadFromArraysShareAHandlePerValueAndKind) {
+    OpenDoc doc(FixturePath("elstest-5p.pdf"));
+    CosDoc cos = hostimpl::PDDocGetCosDoc(doc);
+    CosObj array = hostimpl::CosNewArray(cos, false, 8);
+    struct Entry {
+        CosObj value;
+        double expected;
+        CosType type;
+    } entries[] = {
+        {hostimpl::CosNewInteger(cos, false, 7), 7, CosInteger},
+        {hostimpl::CosNewInteger(cos, false, 7), 7, CosInteger},
+        {hostimpl::CosNewFixed(cos, false, FloatToFixed(7)), 7, CosFixed},
+        {hostimpl::CosNewFixed(cos, false, FloatToFixed(2.5)), 2.5, CosFixed},
+        {hostimpl::CosNewFixed(cos, false, FloatToFixed(2.5)), 2.5, CosFixed},
+        {hostimpl::CosNewInteger(cos, false, -7), -7, CosInteger},
+    };
+    for (const Entry& e : entries) hostimpl::CosArrayPut(array, hostimpl::CosArrayLength(array), e.value);
+    const size_t handlesBefore = doc.get()->objectStore.size();
+    std::vector<CosObj> read;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < hostimpl::CosArrayLength(array); ++i) read.push_back(hostimpl::CosArrayGet(array, i));
+    // 7, 7.0, 2.5 and -7: four values, however often they are read.
+    EXPECT_EQ(doc.get()->objectStore.size(), handlesBefore + 4);
+    const size_t n = std::size(entries);
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(hostimpl::CosObjGetType(read[i]), entries[i].type) << i;
+        EXPECT_DOUBLE_EQ(hostimpl::CosDoubleValue(read[i]), entries[i].expected) << i;
+        EXPECT_TRUE(hostimpl::CosObjEqual(read[i], entries[i].value)) << i;
+    }
+    EXPECT_EQ(read[0], read[1]);
+    EXPECT_NE(read[0], read[2]);   // an integer and a real stay apart
+    EXPECT_EQ(read[3], read[4]);
+    EXPECT_NE(read[0], read[5]);
+    // A shared handle put elsewhere is a plain copy of its value.
+    hostimpl::CosArrayPut(array, 0, read[3]);
+    EXPECT_DOUBLE_EQ(hostimpl::CosDoubleValue(hostimpl::CosArrayGet(array, 0)), 2.5);
+    EXPECT_EQ(hostimpl::CosIntegerValue(hostimpl::CosArrayGet(array, 1)), 7);
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "hostapp/pdf/content.h"
+#include "hostapp/pdf/history.h"
 #include "hostapp/pdf/inspect.h"
 #include "pdf_support.h"
 
@@ -263,4 +266,74 @@ TEST(PageContent, ReleasingAnObjectThatIsNotLiveIsAFault) {
             hostapp::pdf::Release(c.object);
     }
     EXPECT_EQ(neverMade.refs, 1);
+}
+
+namespace {
+
+// What a page's content says: each element's kind and bytes.
+std::vector<std::string> ElementsOf(PDEContent content) {
+    std::vector<std::string> out;
+    for (PDEElement e : content->elements) out.push_back(std::to_string(e->kind) + ":" + e->bytes);
+    return out;
+}
+
+std::vector<std::string> ReadPage(PDDoc doc, int number) {
+    PDPage page = hostimpl::PDDocAcquirePage(doc, number);
+    const std::vector<std::string> elements = ElementsOf(hostimpl::PDPageAcquirePDEContent(page, nullptr));
+    hostimpl::PDPageReleasePDEContent(page, nullptr);
+    hostimpl::PDPageRelease(page);
+    return elements;
+}
+
+}  // namespace
+
+// Going through a long document keeps only the newest few pages' content
+// parsed; a page let go reads the same when asked again, content still held
+// or changed and not yet written is kept, and undo and redo still move the
+// page's content after it was let go.
+TEST(PageContent, ContentNobodyHoldsIsLetGoAndReadAgainTheSame) {
+    OpenDoc doc(FixturePath("coollist.pdf"));
+    PDDocRec_& rec = *doc.get();
+    const int pages = hostimpl::PDDocGetNumPages(doc);
+    ASSERT_GT(pages, static_cast<int>(hostapp::pdf::kIdleContentsKept));
+    std::vector<std::vector<std::string>> first;
+    for (int i = 0; i < pages; ++i) first.push_back(ReadPage(doc, i));
+    EXPECT_LE(rec.contents.size(), hostapp::pdf::kIdleContentsKept);
+    for (int i = 0; i < pages; ++i) EXPECT_EQ(ReadPage(doc, i), first[i]) << "page " << i + 1;
+
+    // Held content stays the same content, however many pages are read meanwhile.
+    PDPage page0 = hostimpl::PDDocAcquirePage(doc, 0);
+    PDEContent held = hostimpl::PDPageAcquirePDEContent(page0, nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 1; i < pages; ++i) ReadPage(doc, i);
+    EXPECT_EQ(hostimpl::PDPageAcquirePDEContent(page0, nullptr), held);
+    hostimpl::PDPageReleasePDEContent(page0, nullptr);
+
+    // A change released before it is written survives reading the other pages.
+    PDEElement rect = MakePath({kPDERect, P(10), P(10), P(50), P(20)}, 0, 0, 1, 1, nullptr);
+    hostimpl::PDEContentAddElem(held, kPDEAfterLast, rect);
+    hostimpl::PDERelease(rect);
+    hostimpl::PDPageReleasePDEContent(page0, nullptr);
+    for (int i = 1; i < pages; ++i) ReadPage(doc, i);
+    PDEContent again = hostimpl::PDPageAcquirePDEContent(page0, nullptr);
+    ASSERT_EQ(again, held);
+    ASSERT_EQ(again->elements.size(), first[0].size() + 1);
+    hostapp::pdf::BeginSteps({"Rectangle", hostapp::pdf::StepKind::Command, hostapp::pdf::NewActionId()});
+    hostimpl::PDPageSetPDEContent(page0, nullptr);
+    hostapp::pdf::EndSteps();
+    hostimpl::PDPageReleasePDEContent(page0, nullptr);
+    hostimpl::PDPageRelease(page0);
+
+    // Written, let go and read again from the page: the rectangle is there;
+    // undone, the page reads as it first did; redone, the rectangle is back.
+    for (int i = 1; i < pages; ++i) ReadPage(doc, i);
+    const std::vector<std::string> written = ReadPage(doc, 0);
+    ASSERT_EQ(written.size(), first[0].size() + 1);
+    EXPECT_NE(written.back().find("10 10 50 20 re"), std::string::npos) << written.back();
+    std::string step;
+    ASSERT_EQ(hostapp::pdf::Undo(rec, step), hostapp::pdf::MoveResult::Moved);
+    EXPECT_EQ(ReadPage(doc, 0), first[0]);
+    for (int i = 1; i < pages; ++i) ReadPage(doc, i);
+    ASSERT_EQ(hostapp::pdf::Redo(rec, step), hostapp::pdf::MoveResult::Moved);
+    EXPECT_EQ(ReadPage(doc, 0), written);
 }
