@@ -13,39 +13,21 @@
 #
 # Sets SCRIBOVA_WEB_PACKAGES_DIR.
 
+include(${CMAKE_SOURCE_DIR}/cmake/npm_ci.cmake)
+
 set(SCRIBOVA_WEB_PACKAGES_DIR ${CMAKE_BINARY_DIR}/web-test-packages)
-set(_web_packages_source ${CMAKE_CURRENT_LIST_DIR})
 set(_web_packages_stamp ${SCRIBOVA_WEB_PACKAGES_DIR}/packages.stamp)
+scribova_lock_changed(SOURCE ${CMAKE_CURRENT_LIST_DIR} STAMP ${_web_packages_stamp}
+                      RESULT _web_lock_changed HASH _web_lock_hash)
 
-file(SHA256 ${_web_packages_source}/package-lock.json _web_lock_hash)
-set(_web_installed_hash "")
-if(EXISTS ${_web_packages_stamp})
-  file(READ ${_web_packages_stamp} _web_installed_hash)
-endif()
-
-if(NOT _web_installed_hash STREQUAL _web_lock_hash
+if(_web_lock_changed
    OR NOT EXISTS ${SCRIBOVA_WEB_PACKAGES_DIR}/node_modules/playwright-core/package.json
    OR NOT EXISTS ${SCRIBOVA_WEB_PACKAGES_DIR}/node_modules/axe-core/axe.min.js)
-  find_program(SCRIBOVA_NPM npm)
-  if(NOT SCRIBOVA_NPM)
-    message(WARNING "npm is missing (scripts/setup.sh installs it): the browser tests cannot run")
+  scribova_npm_ci(SOURCE ${CMAKE_CURRENT_LIST_DIR} INTO ${SCRIBOVA_WEB_PACKAGES_DIR}
+                  WHAT "the browser tests' packages" RESULT _web_installed)
+  if(_web_installed)
+    file(WRITE ${_web_packages_stamp} ${_web_lock_hash})
   else()
-    message(STATUS "Installing the browser tests' packages from npm into ${SCRIBOVA_WEB_PACKAGES_DIR}")
-    file(REMOVE_RECURSE ${SCRIBOVA_WEB_PACKAGES_DIR})
-    file(MAKE_DIRECTORY ${SCRIBOVA_WEB_PACKAGES_DIR})
-    file(COPY ${_web_packages_source}/package.json ${_web_packages_source}/package-lock.json
-         DESTINATION ${SCRIBOVA_WEB_PACKAGES_DIR})
-    # --ignore-scripts: neither package needs an install step of its own.
-    execute_process(COMMAND ${SCRIBOVA_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
-                    WORKING_DIRECTORY ${SCRIBOVA_WEB_PACKAGES_DIR} RESULT_VARIABLE _web_npm_result)
-    if(_web_npm_result EQUAL 0)
-      file(WRITE ${_web_packages_stamp} ${_web_lock_hash})
-    else()
-      message(WARNING "npm could not install the browser tests' packages (${_web_npm_result}): "
-                      "the browser tests will fail until a configure installs them")
-    endif()
+    message(WARNING "the browser tests will fail until a configure installs their packages")
   endif()
 endif()
-
-# A changed lock file installs again at the next build.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_web_packages_source}/package-lock.json)
