@@ -21,7 +21,14 @@ const front = (page) => page.locator('#dialogs .dlg').last();
 // picture is of its place on the screen).
 async function dialogPicture(page, name) {
   await page.evaluate(() => dialogQueue);
-  const box = await front(page).boundingBox();
+  // Between the old element's removal and the new one's drawing the dialog
+  // has no box for a moment: ask again.
+  let box = null;
+  for (let tries = 0; !box && tries < 100; tries++) {
+    box = await front(page).boundingBox({ timeout: 1000 }).catch(() => null);
+    if (!box) await page.waitForTimeout(20);
+  }
+  assert.ok(box, 'the dialog in front is on the screen');
   await page.screenshot({ path: path.join(shots(), name), clip: box });
 }
 const ctl = (page, id) => front(page).locator(`.ctl[data-id="${id}"]`);
