@@ -21,7 +21,7 @@ import { copyFileSync, mkdirSync, readFileSync, writeFileSync, statSync } from '
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { startServer, launchBrowser, cleanup, buildDir, scratch, annots, fixtures } from '../../tests/web/harness.mjs';
-import { openPage, pressButton, pagePoint, strokeCount } from '../../tests/web/page_helpers.mjs';
+import { openPage, pressButton, strokeCount } from '../../tests/web/page_helpers.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -190,8 +190,8 @@ const sleepUntil = (at) => new Promise((resolve) => setTimeout(resolve, Math.max
 // handled (the browser coalesces what comes faster than it takes it), the
 // pointer moving over from where it was (the mouse and the pen hover; a
 // finger lifts).
-async function drawStroke(cdp, page, kind, events, from, random) {
-  const screen = async ([x, y]) => pagePoint(page, [x, y]);
+async function drawStroke(cdp, box, kind, events, from, random, lateness) {
+  const screen = ([x, y]) => [box.x + x, box.y + y];
   const sends = [];
   const mouse = (type, [x, y], buttons, force = 0) => sends.push(cdp.send('Input.dispatchMouseEvent', {
     type, x, y, button: type === 'mouseMoved' && !buttons ? 'none' : 'left', buttons, clickCount: 1,
@@ -201,7 +201,7 @@ async function drawStroke(cdp, page, kind, events, from, random) {
     type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1, force, radiusX: 4, radiusY: 4 }],
   }));
   // Over to the stroke's start: a pause, and a few hover moves on the way.
-  const start = await screen([events[0][1], events[0][2]]);
+  const start = screen([events[0][1], events[0][2]]);
   let at = performance.now() + random.uniform(40, 120);
   if (kind !== 'touch' && from) {
     const hops = 3;
@@ -216,7 +216,8 @@ async function drawStroke(cdp, page, kind, events, from, random) {
   let last = start;
   for (const [i, [t, x, y, force]] of events.entries()) {
     await sleepUntil(t0 + t);
-    last = await screen([x, y]);
+    lateness.push(performance.now() - (t0 + t));
+    last = screen([x, y]);
     if (kind === 'touch') touch(i === 0 ? 'touchStart' : 'touchMove', last, force);
     else if (i === 0) mouse('mousePressed', last, 1, force);
     else mouse('mouseMoved', last, 1, force);
@@ -273,6 +274,9 @@ async function record(kind, hand, handIndex) {
     await pressButton(page, 'TOVR:VellumixBlackInk');
     await page.waitForSelector('button.tb[data-name="TOVR:VellumixBlackInk"][aria-pressed="true"]', { state: 'attached' });
     const cdp = await page.context().newCDPSession(page);
+    // The page stays where it is in the window while it is written on.
+    const box = await page.locator('.page[data-page="0"]').boundingBox();
+    const lateness = [];   // ms each event went after its time
     // The phrases of each hand are written with seeds of their own, the
     // same whatever the device, so that devices write the same strokes.
     const lines = layOut(hand, randomFrom(seed * 7919 + handIndex * 131), seed * 1000 + firstLine);
@@ -282,7 +286,7 @@ async function record(kind, hand, handIndex) {
       const before = await strokeCount(page);
       for (const stroke of line.strokes) {
         const events = timeStroke(stroke, line.size, devices[kind], random);
-        at = await drawStroke(cdp, page, kind, events, at, random);
+        at = await drawStroke(cdp, box, kind, events, at, random, lateness);
         sent.push({ generator: stroke, events: events.map(([, x, y]) => [x, y]) });
       }
       await page.waitForFunction((n) => Number(document.body.dataset.strokes || 0) >= n, before + line.strokes.length, { timeout: 120000 });
@@ -325,6 +329,7 @@ async function record(kind, hand, handIndex) {
       `events sent ${median(sentInk.map((s) => s.events.length))}, saved ${median(saved.map((p) => p.length))}; ` +
       `points per point of length: generator ${perLength(sentInk.map((s) => s.generator)).toFixed(2)}, ` +
       `sent ${perLength(sentInk.map((s) => s.events)).toFixed(2)}, saved ${perLength(saved).toFixed(2)}; ` +
+      `events late by over 4 ms: ${((100 * lateness.filter((l) => l > 4).length) / lateness.length).toFixed(1)} %; ` +
       `saved points off the pointer's path: mean ${mean(off).toFixed(2)} pt, max ${Math.max(...off).toFixed(2)} pt; ` +
       `off the hand's path: mean ${mean(offGenerator).toFixed(2)} pt, max ${Math.max(...offGenerator).toFixed(2)} pt`);
   } finally {
