@@ -9,7 +9,7 @@
 // browser's sampling and coalescing and the front end's point handling
 // shape the ink on its way; the page is saved through the front end.
 //
-// usage: node bench/recognition/record_ink.mjs OUT_DIR [PHRASES] [--kinds mouse,pen,touch]
+// usage: node bench/recognition/record_ink.mjs OUT_DIR [PHRASES] [--kinds mouse,pen,touch,direct]
 //        [--hands dkg,script] [--lines N] [--first K] [--seed S]
 // (bench/recognition/record_ink.sh builds what it needs and runs it.)
 // Writes OUT_DIR/KIND-HAND.pdf and beside it KIND-HAND.txt, the phrases in
@@ -20,7 +20,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { startServer, launchBrowser, cleanup, buildDir, scratch, annots, fixtures } from '../../tests/web/harness.mjs';
+import { startServer, launchBrowser, cleanup, buildDir, scratch, annots, fixtures, hostApi } from '../../tests/web/harness.mjs';
 import { openPage, pressButton, strokeCount } from '../../tests/web/page_helpers.mjs';
 
 const args = process.argv.slice(2);
@@ -77,10 +77,13 @@ function handStrokes(hand, text, size, phraseSeed) {
 
 // How a device writes: its speed in letter sizes a second, its tremor, its
 // pointer events.
+// "direct" is no device: the hand's points go straight to the host's pen
+// requests, as a measure of what the way through the browser changes.
 const devices = {
   mouse: { speed: [2.5, 6], tremor: 0.35, noise: 0.08, wholePixels: true },
   pen: { speed: [4, 10], tremor: 0.15, noise: 0.04, wholePixels: false },
   touch: { speed: [3, 8], tremor: 0.25, noise: 0.06, wholePixels: false },
+  direct: {},
 };
 
 // A line's strokes placed on the page: rotated by its slope about the start
@@ -257,6 +260,16 @@ function keepInkOnly(saved, out, dir) {
   execFileSync('qpdf', ['--json-input', edited, '--object-streams=generate', '--compress-streams=y', '--recompress-flate', out]);
 }
 
+// The hand's stroke as one pen-down batch and its pen-up, in picture
+// pixels at 100%, without the browser.
+async function postStroke(api, key, points) {
+  const pts = points.map(([x, y]) => `${x.toFixed(2)},${y.toFixed(2)}`).join(';');
+  for (const [n, phase, body] of [[0, 'down', pts], [1, 'up', '']]) {
+    const r = await api.postText(`/api/pen?doc=1&page=0&phase=${phase}&stroke=${key}&n=${n}`, body);
+    if (r.status !== 200) throw new Error(`the host refused a stroke: ${r.status} ${r.body}`);
+  }
+}
+
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
 
@@ -277,6 +290,7 @@ async function record(kind, hand, handIndex) {
     // The page stays where it is in the window while it is written on.
     const box = await page.locator('.page[data-page="0"]').boundingBox();
     const lateness = [];   // ms each event went after its time
+    const api = hostApi(server);
     // The phrases of each hand are written with seeds of their own, the
     // same whatever the device, so that devices write the same strokes.
     const lines = layOut(hand, randomFrom(seed * 7919 + handIndex * 131), seed * 1000 + firstLine);
@@ -285,10 +299,16 @@ async function record(kind, hand, handIndex) {
     for (const line of lines) {
       const before = await strokeCount(page);
       for (const stroke of line.strokes) {
+        if (kind === 'direct') {
+          await postStroke(api, `direct-${sent.length}`, stroke);
+          sent.push({ generator: stroke, events: stroke });
+          continue;
+        }
         const events = timeStroke(stroke, line.size, devices[kind], random);
         at = await drawStroke(cdp, box, kind, events, at, random, lateness);
         sent.push({ generator: stroke, events: events.map(([, x, y]) => [x, y]) });
       }
+      if (kind === 'direct') continue;
       await page.waitForFunction((n) => Number(document.body.dataset.strokes || 0) >= n, before + line.strokes.length, { timeout: 120000 });
       await new Promise((resolve) => setTimeout(resolve, random.uniform(300, 600)));
     }
@@ -329,7 +349,7 @@ async function record(kind, hand, handIndex) {
       `events sent ${median(sentInk.map((s) => s.events.length))}, saved ${median(saved.map((p) => p.length))}; ` +
       `points per point of length: generator ${perLength(sentInk.map((s) => s.generator)).toFixed(2)}, ` +
       `sent ${perLength(sentInk.map((s) => s.events)).toFixed(2)}, saved ${perLength(saved).toFixed(2)}; ` +
-      `events late by over 4 ms: ${((100 * lateness.filter((l) => l > 4).length) / lateness.length).toFixed(1)} %; ` +
+      `events late by over 4 ms: ${((100 * lateness.filter((l) => l > 4).length) / Math.max(1, lateness.length)).toFixed(1)} %; ` +
       `saved points off the pointer's path: mean ${mean(off).toFixed(2)} pt, max ${Math.max(...off).toFixed(2)} pt; ` +
       `off the hand's path: mean ${mean(offGenerator).toFixed(2)} pt, max ${Math.max(...offGenerator).toFixed(2)} pt`);
   } finally {
@@ -340,6 +360,6 @@ async function record(kind, hand, handIndex) {
 }
 
 for (const kind of kinds) {
-  if (!devices[kind]) throw new Error(`no device named ${kind} (mouse, pen, touch)`);
+  if (!devices[kind]) throw new Error(`no device named ${kind} (mouse, pen, touch, direct)`);
   for (const [i, hand] of handNames.entries()) await record(kind, hand, i);
 }
