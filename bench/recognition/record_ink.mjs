@@ -38,7 +38,7 @@ const firstLine = Number(option('--first', 0));
 const seed = Number(option('--seed', 1));
 const [outDir, phraseFile = path.join(path.dirname(new URL(import.meta.url).pathname), 'phrases.txt')] = args;
 if (!outDir) {
-  console.error('usage: record_ink.mjs OUT_DIR [PHRASES] [--kinds mouse,pen,touch] [--hands dkg,script] [--lines N] [--first K] [--seed S]');
+  console.error('usage: record_ink.mjs OUT_DIR [PHRASES] [--kinds mouse,pen,touch,direct] [--hands dkg,script] [--lines N] [--first K] [--seed S]');
   process.exit(2);
 }
 if (path.basename(phraseFile) === 'sealed.txt') {
