@@ -12,6 +12,9 @@
 //   --size PT             the writing size of the plain conditions (default 18)
 //   --show                print what was written and what was read
 //   --svg FILE            draw the first page written as an SVG picture
+//   --recorded DIR        read the ink recorded in the browser front end in
+//                         DIR (tests/fixtures/recorded_ink) instead of writing:
+//                         a row per file and per kind (mouse, pen, touch)
 // Prints a row per hand and condition: character error rate (edit distance
 // over the characters written, spaces included, whole page), word error
 // rate, and CPU seconds of recognition scaled to a page of 200 words; then
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "bench/recognition/hands.h"
+#include "bench/recognition/recorded_ink.h"
 #include "hostapp/text/edit_distance.h"
 #include "platform/ink/recognition_engine.h"
 
@@ -229,6 +233,42 @@ struct Tally {
     double Wer() const { return words ? 100.0 * double(wordErrors) / double(words) : 0; }
 };
 
+// ---- Recorded ink ----------------------------------------------------------------
+
+// The recorded pages read as the benchmark's own: their points taken to
+// recognition ink space as the plug-in takes them, the error rates over the
+// whole page, a row per file and per kind.
+int ReadRecordedInk(win::ink::RecognitionEngine& engine, const std::string& dir, bool show) {
+    std::printf("%-16s %-6s %7s %7s %7s\n", "file", "kind", "strokes", "CER %", "WER %");
+    std::map<std::string, Tally> perKind;
+    for (const bench::RecordedPage& recorded : bench::ReadRecordedPages(dir)) {
+        std::vector<win::ink::EngineStroke> strokes;
+        for (const hostapp::HandStroke& s : recorded.strokes) {
+            win::ink::EngineStroke stroke;
+            for (const hostapp::HandPoint& p : s) stroke.push_back({InkX(p.x), InkY(p.y)});
+            strokes.push_back(std::move(stroke));
+        }
+        Tally tally;
+        const double start = CpuSeconds();
+        const win::ink::EngineResult result = engine.Recognize(strokes, {kInkUnitsPerMm, 0}, win::ink::EngineRestriction{});
+        tally.seconds = CpuSeconds() - start;
+        std::string read;
+        for (const auto& line : result.lines)
+            for (const auto& word : line.words) read += (read.empty() ? "" : " ") + word.text;
+        tally.charErrors = EditDistance(recorded.text, read);
+        tally.chars = recorded.text.size();
+        tally.wordErrors = EditDistance(Words(recorded.text), Words(read));
+        tally.words = Words(recorded.text).size();
+        perKind[recorded.kind].Add(tally);
+        std::printf("%-16s %-6s %7zu %7.2f %7.2f\n", recorded.name.c_str(), recorded.kind.c_str(), strokes.size(),
+                    tally.Cer(), tally.Wer());
+        if (show) std::printf("  wrote: %s\n  read:  %s\n", recorded.text.c_str(), read.c_str());
+    }
+    std::printf("\nper kind:\n%-10s %7s %7s\n", "kind", "CER %", "WER %");
+    for (const auto& [kind, t] : perKind) std::printf("%-10s %7.2f %7.2f\n", kind.c_str(), t.Cer(), t.Wer());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,7 +282,7 @@ int main(int argc, char** argv) {
     int seeds = 2;
     double size = 18;
     bool show = false;
-    std::string svg;
+    std::string svg, recorded;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -252,6 +292,7 @@ int main(int argc, char** argv) {
         else if (arg == "--size" && hasValue) size = std::atof(argv[++i]);
         else if (arg == "--show") show = true;
         else if (arg == "--svg" && hasValue) svg = argv[++i];
+        else if (arg == "--recorded" && hasValue) recorded = argv[++i];
         else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
@@ -272,6 +313,7 @@ int main(int argc, char** argv) {
     }
     std::printf("loading the reader (its library, runtime, network and word list): %.3f s CPU\n",
                 CpuSeconds() - loadStart);
+    if (!recorded.empty()) return ReadRecordedInk(*engine, recorded, show);
     size_t wordCount = 0;
     for (const auto& p : phrases) wordCount += Words(p).size();
     std::printf("%zu phrases, %zu words, %d writers per hand, size %.0f pt, variation normal\n", phrases.size(),

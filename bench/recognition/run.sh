@@ -7,6 +7,9 @@
 #   BUILD_DIR  a configured build tree (default: build)
 #   PHRASES    one phrase a line (default: bench/recognition/phrases.txt)
 #   OPTIONS    --hands A,B  --conditions A,B  --seeds N  --size PT  --show
+#              --recorded DIR  read the ink recorded in the browser front end
+#              (tests/fixtures/recorded_ink; PHRASES is then not read, the
+#              text written is beside each file)
 #
 # phrases.txt, holdout.txt and everyday.txt are tuning lists. sealed.txt is
 # sealed: it is run once, for the figure reported when a change to the

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "hostapp/text/edit_distance.h"
+#include "platform/ui/json.h"
 #include "rendered_page.h"
 #include "pdf_bytes.h"
 #include "recognition_support.h"
@@ -564,6 +566,54 @@ TEST(Ink2TextCommand, OpensEncryptedFilesAndSaysWhichFileItWrote) {
     // Still encrypted with the same password, and still its two pages.
     EXPECT_NE(RunCommand({"qpdf", "--show-npages", locked.string()}).exitCode, 0);
     EXPECT_EQ(Capture({"qpdf", "--password=peanuts", "--show-npages", locked.string()}), "2\n");
+}
+
+// Handwriting written in the browser front end with a pen (real pointer
+// events drawing a script hand, tests/fixtures/recorded_ink): the batch
+// command reads each line back close to what was written (it reads 17 % of
+// the characters wrong when this was written). The bound is loose: what
+// matters here is the way from a browser's pen to placed text.
+TEST(Ink2TextCommand, ReadsHandwritingRecordedInTheBrowser) {
+    ScratchDir dir;
+    const std::string data = (dir / "data").string();
+    ASSERT_EQ(RunHost({"--data-dir", data, "run", "-"}, "setting TextCase 0\n").exitCode, 0);
+    const auto out = dir / "out.pdf";
+    const HostRun run =
+        RunHost({"--data-dir", data, "ink2text", FixturePath("recorded_ink/pen-script.pdf").string(), "-o", out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(QpdfCheckPasses(out));
+
+    std::vector<std::string> written;
+    std::ifstream sidecar(FixturePath("recorded_ink/pen-script.txt"));
+    for (std::string line; std::getline(sidecar, line);)
+        if (!line.empty()) written.push_back(line);
+    ASSERT_FALSE(written.empty());
+    EXPECT_NE(run.out.find("ink2text: 1 page(s), " + std::to_string(written.size()) + " unit(s) recognised"),
+              std::string::npos)
+        << "one unit a line\n" << run.out;
+
+    // The text placed for each line, the top one first; the ink it came
+    // from is gone (a stroke the reader tied to no word may stay).
+    const auto inkCount = [](const std::string& listing) {
+        int n = 0;
+        for (const auto& a : ui::Json::parse(listing)) n += a["subtype"] == "Ink" ? 1 : 0;
+        return n;
+    };
+    const HostRun listed = RunHost({"annots", out.string(), "--json"});
+    const HostRun original = RunHost({"annots", FixturePath("recorded_ink/pen-script.pdf").string(), "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    ASSERT_EQ(original.exitCode, 0) << original.err;
+    EXPECT_GT(inkCount(original.out), 100);
+    EXPECT_LT(inkCount(listed.out), inkCount(original.out) / 20);
+    std::vector<std::pair<double, std::string>> placed;
+    for (const auto& a : ui::Json::parse(listed.out))
+        if (a["subtype"] == "FreeText") placed.push_back({-a["rect"][3].get<double>(), a["contents"].get<std::string>()});
+    std::sort(placed.begin(), placed.end());
+    std::string wrote, read;
+    for (const auto& line : written) wrote += (wrote.empty() ? "" : " ") + line;
+    for (const auto& [top, text] : placed) read += (read.empty() ? "" : " ") + text;
+    const double cer = double(hostapp::text::EditDistance(wrote, read)) / double(wrote.size());
+    EXPECT_LT(cer, 0.30) << "wrote: " << wrote << "\nread:  " << read;
 }
 
 TEST(Ink2TextCommand, RejectsBadArguments) {
