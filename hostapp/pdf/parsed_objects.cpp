@@ -82,6 +82,18 @@ bool TableInUse(pdf_document* pdoc) {
            pdoc->xref_base != 0 || pdoc->local_xref_nesting > 0 || pdoc->num_xref_sections <= 0;
 }
 
+// Inside a guard: whether num is the encryption dictionary of one of the
+// file's sections. It was read before the document was decrypted: read
+// again, its strings would be "decrypted" and the file written with it
+// could not be opened.
+bool IsEncryptionDictionary(fz_context* ctx, pdf_document* pdoc, int num) {
+    for (int x = 0; x < pdoc->num_xref_sections; ++x) {
+        pdf_obj* encrypt = pdf_dict_get(ctx, pdoc->xref_sections[x].trailer, PDF_NAME(Encrypt));
+        if (pdf_is_indirect(ctx, encrypt) && pdf_to_num(ctx, encrypt) == num) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int ReleaseParsedObjects(PDDocRec_& doc) {
@@ -101,7 +113,8 @@ int ReleaseParsedObjects(PDDocRec_& doc) {
                     if (entry->obj == nullptr || entry->stm_buf != nullptr || entry->ofs <= 0 ||
                         (entry->type != 'n' && entry->type != 'o'))
                         continue;
-                    if (!CanLetGo(ctx, look, sub->start + e, entry->obj)) continue;
+                    const int num = sub->start + e;
+                    if (!CanLetGo(ctx, look, num, entry->obj) || IsEncryptionDictionary(ctx, pdoc, num)) continue;
                     for (HandleToLetGo& h : look.handles) LetGoOfHandle(ctx, doc, h);
                     pdf_drop_obj(ctx, entry->obj);
                     entry->obj = nullptr;

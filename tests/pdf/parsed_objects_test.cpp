@@ -3,6 +3,7 @@
 // unaffected.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ struct FileKind {
     const char* qpdfOptions;   // how the fixture is rewritten; null: as made
 };
 
+void PrintTo(const FileKind& kind, std::ostream* out) { *out << kind.name; }
+
 class ParsedObjects : public ::testing::TestWithParam<FileKind> {};
 
 // Handles read before the release keep reading (and writing) the document's
@@ -94,7 +97,8 @@ TEST_P(ParsedObjects, LetGoAndReadAgainKeepHandlesChangesUndoAndSave) {
         input = dir / "input.pdf";
         ASSERT_EQ(Shell(std::string("qpdf ") + GetParam().qpdfOptions + " " + made.string() + " " + input.string()), 0);
     }
-    const fs::path saved = dir / "saved.pdf";
+    // The first save appends to the file; the second writes it whole.
+    const std::vector<fs::path> saves = {dir / "saved.pdf", dir / "saved_whole.pdf"};
     {
         OpenDoc doc(input);
         PDDocRec_& rec = *doc.get();
@@ -139,28 +143,35 @@ TEST_P(ParsedObjects, LetGoAndReadAgainKeepHandlesChangesUndoAndSave) {
         EXPECT_EQ(Values(FirstPath(AnnotDict(doc, 0, 1)))[0], 333);
         EXPECT_EQ(Contents(AnnotDict(doc, 2, 1)), "changed");
 
-        hostimpl::PDDocSave(doc, saved.c_str());
-        hostapp::pdf::ReleaseParsedObjects(rec);
-        EXPECT_EQ(Contents(dicts[5]), "changed");
-        EXPECT_EQ(Values(paths[3]), InkPath(3));
+        for (const fs::path& saved : saves) {
+            hostapp::pdf::ReleaseParsedObjects(rec);
+            hostimpl::PDDocSave(doc, saved.c_str());
+            hostapp::pdf::ReleaseParsedObjects(rec);
+            EXPECT_EQ(Contents(dicts[5]), "changed");
+            EXPECT_EQ(Values(paths[3]), InkPath(3));
+        }
     }
-    EXPECT_TRUE(QpdfCheckPasses(saved));
-    const std::vector<QpdfInk> inks = InkReadByQpdf(saved);
-    ASSERT_EQ(inks.size(), size_t(kPages * kInksPerPage));
-    for (size_t i = 0; i < inks.size(); ++i) {
-        std::vector<double> expected = InkPath(int(i));
-        if (i == 1) expected[0] = 333;
-        EXPECT_EQ(inks[i].page, int(i) / kInksPerPage + 1);
-        ASSERT_EQ(inks[i].paths.size(), 1u) << i;
-        EXPECT_EQ(inks[i].paths[0], expected) << i;
+    for (const fs::path& saved : saves) {
+        SCOPED_TRACE(saved.filename().string());
+        EXPECT_TRUE(QpdfCheckPasses(saved));
+        const std::vector<QpdfInk> inks = InkReadByQpdf(saved);
+        ASSERT_EQ(inks.size(), size_t(kPages * kInksPerPage));
+        for (size_t i = 0; i < inks.size(); ++i) {
+            std::vector<double> expected = InkPath(int(i));
+            if (i == 1) expected[0] = 333;
+            EXPECT_EQ(inks[i].page, int(i) / kInksPerPage + 1);
+            ASSERT_EQ(inks[i].paths.size(), 1u) << i;
+            EXPECT_EQ(inks[i].paths[0], expected) << i;
+        }
+        const HostRun run = RunHost({"annots", saved.string(), "--page", "3", "--json"});
+        EXPECT_NE(run.out.find("changed"), std::string::npos) << run.out;
     }
-    const HostRun run = RunHost({"annots", saved.string(), "--page", "3", "--json"});
-    EXPECT_NE(run.out.find("changed"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ParsedObjects,
                          ::testing::Values(FileKind{"plain", nullptr},
-                                           FileKind{"objectStreams", "--object-streams=generate"}),
+                                           FileKind{"objectStreams", "--object-streams=generate"},
+                                           FileKind{"encrypted", "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
