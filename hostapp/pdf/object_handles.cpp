@@ -67,7 +67,11 @@ pdf_obj* FindAgain(CosObjRec_& handle) {
     PDDocRec_& doc = *handle.doc;
     const CosObjPlace* place = handle.away.get();
     pdf_obj* found = nullptr;
-    TryGuard([&](fz_context* ctx) { found = pdf_keep_obj(ctx, FindAt(ctx, doc.doc, *place)); });
+    TryGuard([&](fz_context* ctx) {
+        pdf_obj* at = FindAt(ctx, doc.doc, *place);
+        // An object since taken out (null in its place) is gone.
+        if (pdf_is_indirect(ctx, at) || !pdf_is_null(ctx, at)) found = pdf_keep_obj(ctx, at);
+    });
     if (found == nullptr) return nullptr;
     handle.obj = found;
     handle.away.reset();

@@ -168,6 +168,32 @@ TEST_P(ParsedObjects, LetGoAndReadAgainKeepHandlesChangesUndoAndSave) {
     }
 }
 
+// A handle let go finds its object where it was: once the object is taken
+// out of its place it reads as null, and once undo puts it back it reads
+// as before.
+TEST(ParsedObjectsHandles, AnObjectTakenOutReadsAsNullUntilUndoPutsItBack) {
+    ScratchDir dir;
+    WriteFile(dir / "made.pdf", InkedPdf());
+    OpenDoc doc(dir / "made.pdf");
+    PDDocRec_& rec = *doc.get();
+    const CosObj inkList = hostimpl::CosDictGet(AnnotDict(doc, 1, 0), Atom("InkList"));
+    ASSERT_EQ(hostimpl::CosObjGetType(inkList), CosArray);
+    ASSERT_GT(hostapp::pdf::ReleaseParsedObjects(rec), 0);
+
+    hostapp::pdf::BeginSteps({"Remove", hostapp::pdf::StepKind::Command, hostapp::pdf::NewActionId()});
+    hostimpl::CosDictRemove(AnnotDict(doc, 1, 0), Atom("InkList"));
+    hostapp::pdf::EndSteps();
+    hostapp::pdf::ReleaseParsedObjects(rec);
+    EXPECT_EQ(hostimpl::CosObjGetType(inkList), CosNull);
+
+    std::string step;
+    ASSERT_EQ(hostapp::pdf::Undo(rec, step), hostapp::pdf::MoveResult::Moved);
+    hostapp::pdf::ReleaseParsedObjects(rec);
+    ASSERT_EQ(hostimpl::CosObjGetType(inkList), CosArray);
+    EXPECT_EQ(Values(hostimpl::CosArrayGet(inkList, 0)), InkPath(kInksPerPage));
+    EXPECT_TRUE(hostimpl::CosObjEqual(inkList, hostimpl::CosDictGet(AnnotDict(doc, 1, 0), Atom("InkList"))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ParsedObjects,
                          ::testing::Values(FileKind{"plain", nullptr},
                                            FileKind{"objectStreams", "--object-streams=generate"},
