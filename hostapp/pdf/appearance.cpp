@@ -417,7 +417,10 @@ void SynthesizeAppearances(PDDocRec_& doc, int likelyPage, AppearanceScope scope
 
     std::map<int, std::set<int>> byPage;
     for (const auto& [num, page] : AnnotPages(doc, drawnByMuPdf, likelyPage)) byPage[page].insert(num);
-    for (const auto& [page, nums] : byPage) SynthesizeOnPage(doc.doc, page, nums);
+    for (const auto& [page, nums] : byPage) {
+        SynthesizeOnPage(doc.doc, page, nums);
+        NotePageLeft(doc);   // loading the page parsed its annotations and links
+    }
 }
 
 }  // namespace hostapp::pdf

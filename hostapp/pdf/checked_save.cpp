@@ -175,6 +175,9 @@ void SaveDocument(PDDoc handle, const std::filesystem::path& requested) {
     // Neither what the save leaves out nor what MuPDF adds while it writes
     // can be undone.
     const JournalPause notUndoable(doc);
+    // What was read only to be looked at need not stay parsed while the file
+    // is written and read back.
+    ReleaseParsedObjects(doc);
     // A full save reads every object (each is read once: MuPDF keeps what it
     // read); one that no reader can parse would fail the whole save.
     if (!incremental) LeaveOutUnreadableObjects(doc);

@@ -23,9 +23,22 @@ struct CosDocRec_ {
     PDDocRec_* doc = nullptr;
 };
 
+// Where a handle's object sits inside an indirect object of the file: kept
+// while the parsed object is let go (ReleaseParsedObjects), so that the
+// handle finds the object again when next used.
+struct CosObjPlace {
+    struct Step {
+        std::string key;   // a dictionary's entry, or
+        int index = -1;    // an array's (when key is empty)
+    };
+    int num = 0;               // the indirect object
+    std::vector<Step> steps;   // from there to the handle's object
+};
+
 struct CosObjRec_ {
     PDDocRec_* doc = nullptr;
-    pdf_obj* obj = nullptr;   // kept; may be an indirect reference
+    pdf_obj* obj = nullptr;   // kept; may be an indirect reference; null while let go (read through Unwrap)
+    std::unique_ptr<CosObjPlace> away;   // set while let go
 };
 
 // Indirect objects are held by reference (resolved anew on each use):
@@ -106,6 +119,7 @@ struct PDDocRec_ {
     // record owns), while the tree is known not to have changed; null when
     // pages are found by walking the tree.
     pdf_obj* pageMap = nullptr;
+    int pagesLeftSinceRelease = 0;     // see NotePageLeft
 };
 
 namespace hostapp::pdf {
@@ -146,6 +160,8 @@ PDAnnotRec_& CheckAnnot(PDAnnot annot);
 CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj);
 // The handle of an object just made, which no other handle can name yet.
 CosObj WrapNewObj(PDDocRec_& doc, pdf_obj* obj);
+// The handle's object; an object let go is read again from its place (null
+// when that place no longer holds one).
 pdf_obj* Unwrap(CosObj obj);
 // The handle of a number that is not an object of its own (an array's or a
 // dictionary's entry): one per value and kind, as numbers cannot be changed
@@ -190,5 +206,17 @@ void SynthesizeAppearances(PDDocRec_& doc, int likelyPage = 0,
 void SynthesizeAnnot(PDDocRec_& doc, pdf_obj* annot);
 
 void MarkChanged(PDDocRec_& doc);
+
+// Lets go of objects MuPDF parsed from the document's file and keeps parsed
+// (they are read again when next needed), where nothing is lost: objects of
+// the file's own sections, unchanged, that nothing but MuPDF's table and the
+// host's handles refers to. Handles into them are let go with them and find
+// them again by place. Objects changed since the document opened (they exist
+// nowhere but in memory) are never touched; nor is anything of a document
+// that was repaired, as repairing changes objects in place. Answers how many
+// objects were let go.
+int ReleaseParsedObjects(PDDocRec_& doc);
+// Called when a page is left: every few pages, ReleaseParsedObjects.
+void NotePageLeft(PDDocRec_& doc);
 
 }  // namespace hostapp::pdf

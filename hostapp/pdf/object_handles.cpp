@@ -29,7 +29,7 @@ PDAnnotRec_& CheckAnnot(PDAnnot annot) {
 
 CosObj WrapNewObj(PDDocRec_& doc, pdf_obj* obj) {
     if (obj == nullptr) return nullptr;
-    return &doc.objectStore.emplace_back(CosObjRec_{&doc, pdf_keep_obj(Ctx(), obj)});
+    return &doc.objectStore.emplace_back(CosObjRec_{&doc, pdf_keep_obj(Ctx(), obj), nullptr});
 }
 
 CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj) {
@@ -40,7 +40,52 @@ CosObj WrapObj(PDDocRec_& doc, pdf_obj* obj) {
     return it->second;
 }
 
-pdf_obj* Unwrap(CosObj obj) { return obj == nullptr ? nullptr : obj->obj; }
+namespace {
+
+// Inside a guard: the object at place (not kept), or null when the place no
+// longer holds one. Borrowed from the table: use it before MuPDF is called again.
+pdf_obj* FindAt(fz_context* ctx, pdf_document* doc, const CosObjPlace& place) {
+    if (place.num <= 0 || place.num >= pdf_xref_len(ctx, doc)) return nullptr;
+    pdf_obj* ref = pdf_new_indirect(ctx, doc, place.num, 0);
+    pdf_obj* at = nullptr;
+    fz_try(ctx) {
+        at = pdf_resolve_indirect(ctx, ref);
+        for (const CosObjPlace::Step& step : place.steps) {
+            if (at == nullptr) break;
+            at = step.key.empty() ? (pdf_is_array(ctx, at) ? pdf_array_get(ctx, at, step.index) : nullptr)
+                                  : (pdf_is_dict(ctx, at) ? pdf_dict_gets(ctx, at, step.key.c_str()) : nullptr);
+        }
+    }
+    fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return at;
+}
+
+// A handle whose object was let go with the parsed object it was part of
+// finds it again where it was.
+pdf_obj* FindAgain(CosObjRec_& handle) {
+    PDDocRec_& doc = *handle.doc;
+    const CosObjPlace* place = handle.away.get();
+    pdf_obj* found = nullptr;
+    TryGuard([&](fz_context* ctx) {
+        pdf_obj* at = FindAt(ctx, doc.doc, *place);
+        // An object since taken out (null in its place) is gone.
+        if (pdf_is_indirect(ctx, at) || !pdf_is_null(ctx, at)) found = pdf_keep_obj(ctx, at);
+    });
+    if (found == nullptr) return nullptr;
+    handle.obj = found;
+    handle.away.reset();
+    doc.objects.try_emplace(found, &handle);
+    return found;
+}
+
+}  // namespace
+
+pdf_obj* Unwrap(CosObj obj) {
+    if (obj == nullptr) return nullptr;
+    if (obj->obj == nullptr && obj->away != nullptr) return FindAgain(*obj);
+    return obj->obj;
+}
 
 namespace {
 

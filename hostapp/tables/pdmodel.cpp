@@ -170,7 +170,7 @@ PDPage PDDocAcquirePage(PDDoc doc, ASInt32 number) {
 
 void PDPageRelease(PDPage page) {
     if (page == nullptr) return;
-    if (page->acquisitions > 0) --page->acquisitions;
+    if (page->acquisitions > 0 && --page->acquisitions == 0 && page->doc != nullptr) NotePageLeft(*page->doc);
 }
 
 ASInt32 PDPageGetNumber(PDPage page) { return PageNumber(CheckPage(page)); }
@@ -493,7 +493,7 @@ CosObj PDAnnotGetCosObj(PDAnnot annot) {
 
 PDAnnot PDAnnotFromCosObj(CosObj obj) {
     if (obj == nullptr || obj->doc == nullptr) ASRaise(pdErrBadCosObj);
-    return WrapAnnot(*obj->doc, obj->obj);
+    return WrapAnnot(*obj->doc, Unwrap(obj));
 }
 
 void PDAnnotNotifyWillChange(PDAnnot annot, ASAtom) { CheckAnnot(annot); }

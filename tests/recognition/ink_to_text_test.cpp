@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -738,3 +739,50 @@ TEST(InkToText, LineGraphicsInkIsConvertedAndRemoved) {
 namespace {
 
 }  // namespace
+
+// A document long enough for the host to let go of parsed objects while it
+// converts (the pages left, their annotations read again when the new text's
+// appearances are drawn): every page comes out as it does when converted in
+// parts too short for that, and the file is sound.
+TEST(Ink2TextCommand, ALongDocumentConvertsPageByPageAsItsShortPartsDo) {
+    ScratchDir dir;
+    const fs::path pages = dir / "pages.pdf", inked = dir / "inked.pdf";
+    const std::string coollist = FixturePath("coollist.pdf").string();
+    ASSERT_EQ(std::system(("qpdf --empty --pages " + coollist + " " + FixturePath("elstest-5p.pdf").string() + " " + coollist +
+                    " -- " + pages.string()).c_str()),
+              0);
+    constexpr int kInked = 21;
+    std::string script = "open " + pages.string() + "\nview page=1 size=1400x1400 zoom=1\npress TOVR:VellumixBlackInk\n";
+    for (int page = 1; page <= kInked; ++page)
+        script += "view page=" + std::to_string(page) + "\nwrite \"note " + std::to_string(page) +
+                  " here\" at 72,700 size 24 hand print\n";
+    script += "save " + inked.string() + "\n";
+    ASSERT_EQ(RunScript(dir, script).exitCode, 0);
+
+    const auto convert = [&](const std::string& range, const fs::path& out) {
+        std::vector<std::string> args = {"--data-dir", (dir / "data").string(), "ink2text", inked.string()};
+        if (!range.empty()) args.insert(args.end(), {"--pages", range});
+        args.insert(args.end(), {"-o", out.string()});
+        const HostRun run = RunHost(args);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    };
+    const fs::path whole = dir / "whole.pdf";
+    convert("", whole);
+    ASSERT_TRUE(QpdfCheckPasses(whole));
+    const auto annots = Readback(whole, "annot");
+    int placed = 0;
+    for (const char* range : {"1-7", "8-14", "15-21"}) {
+        const fs::path part = dir / (std::string("part") + range + ".pdf");
+        convert(range, part);
+        const auto partAnnots = Readback(part, "annot");
+        const int first = std::atoi(range), last = std::atoi(std::strchr(range, '-') + 1);
+        for (int page = first; page <= last; ++page) {
+            const auto now = OnPage(annots, page);
+            EXPECT_EQ(now, OnPage(partAnnots, page)) << "page " << page;
+            placed += static_cast<int>(std::count_if(now.begin(), now.end(), [](const auto& a) { return a[2] == "FreeText"; }));
+        }
+    }
+    EXPECT_EQ(placed, kInked);
+    const auto before = Readback(inked, "annot");
+    for (int page = kInked + 1; page <= 32; ++page) EXPECT_EQ(OnPage(annots, page), OnPage(before, page)) << "page " << page;
+}
