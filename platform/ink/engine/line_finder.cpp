@@ -245,15 +245,16 @@ void Refit(Line& line, const std::vector<Box>& boxes, const std::vector<StrokeIn
     std::vector<double> pieceSizes;
     for (int i : line.members) pieceSizes.push_back(ink[size_t(i)].pieceLineSize);
     const double least = std::max(strokeHeight, Median(pieceSizes));
+    const bool byInk = ink[size_t(line.members.front())].pageInPieces;
     line.slope = pageSlope;
     line.middle = (total.y - line.slope * total.x) / total.n;
-    line.letterHeight = LetterHeight(least, strokeHeight, InkHeight(line, ink), ink[size_t(line.members.front())].pageInPieces);
+    line.letterHeight = LetterHeight(least, strokeHeight, byInk ? InkHeight(line, ink) : 0, byInk);
     const double spread = total.xx - total.x * total.x / total.n;
     if (line.members.size() >= kMinStrokesToFit && line.right - line.left >= kMinFitLengthToLetter * line.letterHeight &&
         spread > 0) {
         line.slope = std::clamp((total.xy - total.x * total.y / total.n) / spread, -kMaxSlope, kMaxSlope);
         line.middle = (total.y - line.slope * total.x) / total.n;
-        line.letterHeight = LetterHeight(least, strokeHeight, InkHeight(line, ink), ink[size_t(line.members.front())].pageInPieces);
+        line.letterHeight = LetterHeight(least, strokeHeight, byInk ? InkHeight(line, ink) : 0, byInk);
     }
     line.inPieces = line.letterHeight > kPiecesInkToStroke * strokeHeight;
 }
