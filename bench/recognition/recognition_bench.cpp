@@ -1,6 +1,7 @@
 // Handwriting recognition benchmark: a phrase list written by several hands
 // under the conditions real writing varies by (lines tilted either way,
-// wavy baselines, three sizes on one page, crowded lines, short notes),
+// wavy baselines, three sizes on one page, crowded lines, short notes, ink
+// in pieces),
 // taken to recognition ink space exactly as the plug-in takes page points
 // (whole points, 25 units each, y down from the top), read one page per
 // hand and condition, and compared with what was written.
@@ -146,7 +147,25 @@ struct Condition {
     std::string name;
     double tilt = 0;  // for the per-tilt table; NAN when the lines vary
     std::function<std::vector<LinePlan>(const std::vector<std::string>&, double size, std::mt19937&)> plan;
+    double meanPiece = 0;  // when not 0, strokes are cut into pieces of this many points on average
 };
+
+// Ink in pieces, as a hand that lifts the pen inside letters gives it: each
+// stroke cut at points drawn at random, one cut every meanPiece points on
+// average (the pieces share the point where they were cut).
+void CutUp(Page& page, double meanPiece, std::mt19937& random) {
+    std::vector<win::ink::EngineStroke> pieces;
+    std::bernoulli_distribution cut(1.0 / meanPiece);
+    for (const win::ink::EngineStroke& stroke : page.strokes) {
+        pieces.emplace_back();
+        for (size_t k = 0; k < stroke.size(); ++k) {
+            pieces.back().push_back(stroke[k]);
+            if (k + 2 < stroke.size() && pieces.back().size() >= 2 && cut(random))
+                pieces.push_back({stroke[k]});
+        }
+    }
+    page.strokes = std::move(pieces);
+}
 
 std::vector<LinePlan> Lines(const std::vector<std::string>& phrases, double size, double gap, double tilt) {
     std::vector<LinePlan> out;
@@ -219,6 +238,10 @@ std::vector<Condition> Conditions() {
                        }
                        return lines;
                    }});
+    // Level lines whose strokes come in pieces.
+    out.push_back({"pieces", NAN, [](const auto& phrases, double size, std::mt19937&) {
+                       return Lines(phrases, size, 1.7, 0);
+                   }, 6});
     return out;
 }
 
@@ -325,7 +348,8 @@ int main(int argc, char** argv) {
             Tally tally;
             for (int seed = 1; seed <= seeds; ++seed) {
                 std::mt19937 random(std::uint32_t(seed * 7919 + 17));
-                const Page page = WritePage(hand, condition.plan(phrases, size, random), 1.0, std::uint32_t(seed));
+                Page page = WritePage(hand, condition.plan(phrases, size, random), 1.0, std::uint32_t(seed));
+                if (condition.meanPiece > 0) CutUp(page, condition.meanPiece, random);
                 if (!svg.empty()) {
                     DrawSvg(page, svg);
                     svg.clear();

@@ -1,10 +1,13 @@
-// "write "TEXT" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG]":
+// "write "TEXT" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG] [pieces L]":
 // handwriting, stroke by stroke through the pen, with its baseline starting at
 // X,Y of the current page's user space and rising at DEG degrees (negative:
-// falling).
+// falling); with pieces, each stroke is cut at points drawn from the seed
+// into pieces L units long on average, as a hand that lifts the pen inside
+// its letters writes.
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 
 #include "hostapp/cli/action_stroke.h"
 #include "hostapp/handwriting/handwriting.h"
@@ -17,12 +20,34 @@ struct WriteRequest {
     std::string text;
     double x = 0, y = 0;
     double slopeDegrees = 0;
+    double pieceLength = 0;  // 0: whole strokes
     hostapp::HandwritingOptions options;
 };
 
+// The strokes cut into pieces about length long (sharing the point where
+// they were cut), at points drawn from seed; no piece is shorter than a few
+// units (the pen would take it for a dot).
+std::vector<hostapp::HandStroke> CutIntoPieces(const std::vector<hostapp::HandStroke>& strokes, double length,
+                                               std::uint32_t seed) {
+    constexpr size_t kMinPiece = 4;  // points, a unit apart
+    std::mt19937 random(seed);
+    std::bernoulli_distribution cut(std::min(1.0, 1.0 / length));
+    std::vector<hostapp::HandStroke> pieces;
+    for (const hostapp::HandStroke& stroke : strokes) {
+        const hostapp::HandStroke dense = hostapp::Densify(stroke, 1.0);
+        pieces.emplace_back();
+        for (size_t k = 0; k < dense.size(); ++k) {
+            pieces.back().push_back(dense[k]);
+            if (k + kMinPiece < dense.size() && pieces.back().size() >= kMinPiece && cut(random))
+                pieces.push_back({dense[k]});
+        }
+    }
+    return pieces;
+}
+
 WriteRequest ParseWrite(const std::vector<std::string>& words) {
     if (words.size() < 4 || words[2] != "at")
-        throw cli::UsageError("write: want \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG]");
+        throw cli::UsageError("write: want \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG] [pieces L]");
     WriteRequest request;
     request.text = words[1];
     cli::ParsePair(words[3], request.x, request.y, "position");
@@ -46,6 +71,10 @@ WriteRequest ParseWrite(const std::vector<std::string>& words) {
             request.slopeDegrees = cli::ParseNumber(value, "slope");
             if (!(request.slopeDegrees >= -45 && request.slopeDegrees <= 45))
                 throw cli::UsageError("write: slope must lie between -45 and 45 degrees");
+        } else if (key == "pieces") {
+            request.pieceLength = cli::ParseNumber(value, "pieces");
+            if (!(request.pieceLength >= 1 && request.pieceLength <= 1000))
+                throw cli::UsageError("write: pieces must lie between 1 and 1000");
         } else if (key == "seed") {
             request.options.seed = static_cast<std::uint32_t>(cli::ParseInt(value, "seed"));
         } else {
@@ -75,6 +104,7 @@ void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
     const hostapp::HersheyFont& font = FontFor(request.options.style);
     const hostapp::PenTarget target = cli::PenTargetOrFail("write");
     auto strokes = hostapp::WriteText(font, utf::Utf8ToCodePoints(request.text), request.x, request.y, request.options);
+    if (request.pieceLength > 0) strokes = CutIntoPieces(strokes, request.pieceLength, request.options.seed);
     const double angle = request.slopeDegrees * 3.14159265358979323846 / 180;
     for (hostapp::HandStroke& stroke : strokes) {
         for (hostapp::HandPoint& p : stroke) {
@@ -99,5 +129,5 @@ void Write(cli::ScriptContext&, const std::vector<std::string>& words) {
 
 }  // namespace
 
-SCRIBOVA_CLI_ACTION("write", "write \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG]  handwrite text with the pen",
+SCRIBOVA_CLI_ACTION("write", "write \"TEXT\" at X,Y [size S] [hand print|script] [seed N] [variation V] [slope DEG] [pieces L]  handwrite text with the pen",
                     Write, CheckWrite);

@@ -4,10 +4,17 @@
 // words to strokes, and case by size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <numeric>
+#include <random>
+#include <set>
+#include <string>
 
+#include "hostapp/handwriting/handwriting.h"
 #include "platform/ink/engine/beam_decoder.h"
 #include "platform/ink/engine/ctc.h"
 #include "platform/ink/engine/ink_geometry.h"
@@ -115,6 +122,118 @@ TEST(ReaderLines, ADotJoinsTheLineBelowIt) {
     const std::vector<FoundLine> lines = Find(strokes);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].strokes.size(), 11u);
+}
+
+// ---- Ink in pieces ---------------------------------------------------------------------------
+// Ink often comes in pieces: a stroke broken where the pen skipped, a
+// letter drawn in several short strokes that carry on where the last one
+// ended, a hand that dabs. The pieces of a line belong to it whatever their
+// height.
+
+// A line of handwriting as the plug-in gives it to the reader: page points
+// (y up) to ink units, 25 to the point, y down; turned by slope degrees
+// (rising when positive) about its start.
+std::vector<EngineStroke> HandLine(const hostapp::HersheyFont& font, hostapp::HandStyle style, const std::string& text,
+                                   double x0, double y, double size, double slopeDegrees, std::uint32_t seed) {
+    hostapp::HandwritingOptions options;
+    options.size = size, options.style = style, options.seed = seed;
+    const double angle = slopeDegrees * M_PI / 180;
+    std::vector<EngineStroke> out;
+    for (const hostapp::HandStroke& s : hostapp::WriteText(font, std::u32string(text.begin(), text.end()), x0, y, options)) {
+        EngineStroke stroke;
+        for (const hostapp::HandPoint& p : hostapp::Densify(s, 1.0)) {
+            const double dx = p.x - x0, dy = p.y - y;
+            const double px = x0 + dx * std::cos(angle) - dy * std::sin(angle);
+            const double py = y + dx * std::sin(angle) + dy * std::cos(angle);
+            stroke.push_back({std::lround(25 * px), std::lround(25 * (1000 - py))});
+        }
+        out.push_back(std::move(stroke));
+    }
+    return out;
+}
+
+// The stroke cut into pieces at points drawn at random, on average one cut
+// every meanPiece points (each piece starts where the last one ended).
+std::vector<EngineStroke> CutUp(const EngineStroke& stroke, double meanPiece, std::mt19937& random) {
+    std::vector<EngineStroke> pieces(1);
+    std::bernoulli_distribution cut(1.0 / meanPiece);
+    for (size_t k = 0; k < stroke.size(); ++k) {
+        pieces.back().push_back(stroke[k]);
+        if (k + 2 < stroke.size() && pieces.back().size() >= 2 && cut(random)) pieces.push_back({stroke[k]});
+    }
+    return pieces;
+}
+
+TEST(ReaderLines, InkInPiecesStaysOnItsLine) {
+    if (!std::filesystem::exists(hostapp::HersheyFontPath(hostapp::HandStyle::Print)))
+        FAIL() << "the Hershey fonts (hershey-fonts-data, scripts/setup.sh) are needed to write with";
+    const hostapp::HersheyFont print = hostapp::LoadHersheyFont(hostapp::HersheyFontPath(hostapp::HandStyle::Print));
+    const hostapp::HersheyFont script = hostapp::LoadHersheyFont(hostapp::HersheyFontPath(hostapp::HandStyle::Script));
+    using hostapp::HandStyle;
+    struct Written {
+        std::string text;
+        double y, size, slope = 0;
+        HandStyle style = HandStyle::Print;
+        double x = 36;
+    };
+    const struct {
+        const char* name;
+        std::vector<Written> lines;  // top to bottom
+        double meanPiece;            // points per piece (1 pt apart); 0: whole strokes
+    } cases[] = {
+        {"whole strokes, three lines",
+         {{"Meet me at the old mill", 700, 18}, {"Buy milk and two lemons", 670, 18}, {"The river rose", 640, 18}},
+         0},
+        {"print cut at random",
+         {{"Meet me at the old mill", 700, 18}, {"Buy milk and two lemons", 670, 18}, {"The river rose", 640, 18}},
+         6},
+        {"print cut small",
+         {{"Meet me at the old mill", 700, 18}, {"Buy milk and two lemons", 670, 18}, {"The river rose", 640, 18}},
+         3},
+        {"one line cut at random", {{"Pack warm socks and a map", 700, 18}}, 5},
+        {"script cut at random",
+         {{"Call the office at noon", 700, 18, 0, HandStyle::Script},
+          {"Water the ferns daily", 670, 18, 0, HandStyle::Script}},
+         6},
+        {"pieces on lines rising five degrees",
+         {{"Meet me at the old mill", 700, 16, 5}, {"Buy milk and two lemons", 650, 16, 5}}, 6},
+        {"crowded lines in pieces",
+         {{"Meet me at the old mill", 700, 18}, {"Buy milk and two lemons", 679, 18}, {"The river rose", 658, 18}},
+         6},
+        // A word added small above the middle of a line, clear of its letters.
+        {"a small word above a line, in pieces",
+         {{"not", 672, 10, 0, HandStyle::Print, 110}, {"Meet me at the old mill", 650, 18}}, 6},
+        {"pieces of three sizes",
+         {{"Call the plumber today", 720, 10}, {"Order bread and milk", 690, 18}, {"Big news", 630, 30}}, 6},
+    };
+    for (const auto& c : cases) {
+        std::mt19937 random(7);
+        std::vector<EngineStroke> strokes;
+        std::vector<std::set<int>> written;
+        for (size_t k = 0; k < c.lines.size(); ++k) {
+            const Written& w = c.lines[k];
+            written.emplace_back();
+            for (const EngineStroke& s : HandLine(w.style == HandStyle::Script ? script : print, w.style, w.text, w.x, w.y,
+                                                  w.size, w.slope, std::uint32_t(k + 1))) {
+                for (EngineStroke& piece : c.meanPiece > 0 ? CutUp(s, c.meanPiece, random)
+                                                           : std::vector<EngineStroke>{s}) {
+                    written.back().insert(int(strokes.size()));
+                    strokes.push_back(std::move(piece));
+                }
+            }
+        }
+        std::vector<std::set<int>> found;
+        for (const FoundLine& l : Find(strokes)) found.emplace_back(l.strokes.begin(), l.strokes.end());
+        EXPECT_EQ(found.size(), written.size()) << c.name << ": " << strokes.size() << " strokes";
+        if (found.size() != written.size()) continue;
+        for (size_t k = 0; k < written.size(); ++k) {
+            std::vector<int> astray;
+            std::set_symmetric_difference(found[k].begin(), found[k].end(), written[k].begin(), written[k].end(),
+                                          std::back_inserter(astray));
+            EXPECT_TRUE(astray.empty()) << c.name << ", line " << k << ": " << astray.size() << " of "
+                                        << written[k].size() << " strokes astray";
+        }
+    }
 }
 
 // ---- Drawing a line -------------------------------------------------------------------------

@@ -26,11 +26,13 @@ struct Written {
     double x, y, size;
     std::string hand = "print";
     double slope = 0;
+    double pieces = 0;  // the pen lifted every this many points on average; 0: never
 };
 
 // Writes the lines with the black pen (set to make a FreeText annotation of
 // each line), converts, and answers the annotations' contents top to
-// bottom, with the run's output.
+// bottom (an annotation without text, such as ink left behind, as its kind
+// and rectangle), with the run's output.
 std::vector<std::string> ReadLines(const std::vector<Written>& lines, const std::vector<std::string>& settings,
                                    std::string* output = nullptr) {
     ScratchDir dir;
@@ -42,7 +44,7 @@ std::vector<std::string> ReadLines(const std::vector<Written>& lines, const std:
         char line[512];
         std::snprintf(line, sizeof line, "write \"%s\" at %g,%g size %g hand %s slope %g", w.text.c_str(), w.x, w.y,
                       w.size, w.hand.c_str(), w.slope);
-        s.afterWriting.push_back(line);
+        s.afterWriting.push_back(line + (w.pieces > 0 ? " pieces " + std::to_string(w.pieces) : std::string()));
     }
     const HostRun run = RunScript(dir, s.Build(saved));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -51,7 +53,7 @@ std::vector<std::string> ReadLines(const std::vector<Written>& lines, const std:
     std::vector<std::pair<double, std::string>> found;
     for (const auto& a : Readback(saved, "annot")) {
         const std::vector<std::string> rect = Split(a[6].substr(1, a[6].size() - 2), ' ');
-        found.push_back({rect.size() == 4 ? -std::stod(rect[3]) : 0, a[3]});
+        found.push_back({rect.size() == 4 ? -std::stod(rect[3]) : 0, a[3] == "null" ? a[2] + a[6] : a[3]});
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> texts;
@@ -72,6 +74,35 @@ TEST(Reading, LinesAtASlopeConvertLineByLine) {
         {"Call the office at noon", 72, 430, 16, "print", -5},   {"Water the ferns daily", 72, 380, 16, "print", -5}};
     const std::vector<std::string> read = ReadLines(lines, {});
     ASSERT_EQ(read.size(), lines.size()) << "one text per line";
+    for (size_t k = 0; k < lines.size(); ++k)
+        EXPECT_LE(hostapp::text::EditDistance(read[k], lines[k].text), 2u) << read[k] << " for " << lines[k].text;
+}
+
+// ---- Ink in pieces ------------------------------------------------------------------------
+
+// Lines written in pieces, the pen lifted every few points and set down
+// where it left off, level and at a slope: each line still converts to a
+// text of its own. A reader that sizes its lines by their strokes takes
+// the pieces of one line for several small lines.
+TEST(Reading, InkInPiecesConvertsLineByLine) {
+    const std::vector<Written> lines = {{"Meet me at the old mill", 72, 720, 18, "print", 0, 6},
+                                        {"Buy milk and two lemons", 72, 680, 18, "print", 0, 4},
+                                        {"Call the office at noon", 72, 640, 18, "script", 0, 8},
+                                        {"Pack warm socks and a map", 72, 560, 16, "print", 5, 6},
+                                        {"Water the ferns daily", 72, 510, 16, "print", 5, 6}};
+    std::string output;
+    const std::vector<std::string> read = ReadLines(lines, {}, &output);
+    // The pen wrote pieces: several to a letter, where whole strokes are one
+    // or two.
+    std::vector<long> written;
+    for (const std::string& l : Split(output, '\n'))
+        if (l.rfind("write: ", 0) == 0) written.push_back(std::stol(l.substr(7)));
+    ASSERT_EQ(written.size(), lines.size()) << output;
+    for (size_t k = 0; k < lines.size(); ++k)
+        EXPECT_GT(written[k], long(3 * lines[k].text.size())) << lines[k].text << " in " << written[k] << " strokes";
+    std::string all;
+    for (const auto& r : read) all += "[" + r + "] ";
+    ASSERT_EQ(read.size(), lines.size()) << "one text per line: " << all;
     for (size_t k = 0; k < lines.size(); ++k)
         EXPECT_LE(hostapp::text::EditDistance(read[k], lines[k].text), 2u) << read[k] << " for " << lines[k].text;
 }

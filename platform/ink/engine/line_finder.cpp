@@ -32,6 +32,9 @@ constexpr size_t kMinStrokesToFit = 3;
 // strokes lies in the joint band.
 constexpr double kMaxMiddleStepToLetter = 1.0;
 constexpr double kMinJoinedInside = 0.9;
+// Ink in pieces splits into a line of tops and one of bottoms, each about
+// half as tall as the letters: their middles lie further apart.
+constexpr double kMaxPiecesMiddleStepToLetter = 1.5;
 // The part of a line that tells how high its middle lies at a point: this
 // many letter heights either way.
 constexpr double kLocalReachToLetter = 5.0;
@@ -44,6 +47,33 @@ constexpr double kMaxScrapWidthToLetter = 2.5;
 constexpr double kScrapSlackToLetter = 1.0;
 // Slopes beyond this are not handwriting running along a line.
 const double kMaxSlope = std::tan(20.0 * M_PI / 180.0);
+// The size of a line's letters from its ink: the narrowest band across its
+// middle line that holds this share of its ink (by length), times this
+// factor. Ink tells a line's size whatever strokes it comes in: a letter
+// drawn in pieces is as tall as one drawn in one go. On ink in whole
+// strokes the band comes to about 0.7 of the strokes' median height; a
+// share well below the whole keeps the band clear of a few strokes of the
+// next line taken in by mistake.
+constexpr double kLetterInkShare = 0.6;
+constexpr double kLetterToInkBand = 1.4;
+// The band of a line in pieces, for its pieces lower than this share of a
+// letter: a piece of an ascender or a descender lies wholly above or below
+// the small letters, where a whole letter would reach across them. Taller
+// strokes keep the narrow band, which keeps a sloping line from taking in
+// the letters of the next before its slope is known.
+constexpr double kPieceToLetter = 0.5;
+constexpr double kPiecesBandHalfHeight = 1.0;
+// A line whose ink is this many times taller than its strokes' median
+// height is written in pieces.
+constexpr double kPiecesInkToStroke = 1.5;
+// A stroke lies in a line of pieces when its middle is at most this many of
+// the line's letter heights from the line's middle.
+constexpr double kPieceReachToLetter = 1.5;
+// A page is in pieces when at least this share of its strokes start at
+// most this many typical stroke heights from where the stroke before ended
+// (on pages of whole strokes, at most an eighth do).
+constexpr double kMinFollowingPieces = 0.4;
+constexpr double kPieceGapToLetter = 0.25;
 // Passes of refitting every line and handing each stroke to its best line.
 constexpr int kRefinements = 2;
 
@@ -62,10 +92,54 @@ PointSums SumsOf(const EngineStroke& stroke) {
     return s;
 }
 
+// A stroke's ink: the middle and length of each of its segments.
+struct InkBit {
+    double x = 0, y = 0, length = 0;
+};
+
+std::vector<InkBit> InkOf(const EngineStroke& stroke) {
+    std::vector<InkBit> bits;
+    for (size_t k = 1; k < stroke.size(); ++k) {
+        const double ax = double(stroke[k - 1].x), ay = double(stroke[k - 1].y);
+        const double bx = double(stroke[k].x), by = double(stroke[k].y);
+        const double length = std::hypot(bx - ax, by - ay);
+        if (length > 0) bits.push_back({(ax + bx) / 2, (ay + by) / 2, length});
+    }
+    return bits;
+}
+
+// The height of the narrowest band of values holding share of their weight
+// (value, weight pairs); 0 without weight.
+double NarrowestBand(std::vector<std::pair<double, double>> values, double share) {
+    std::sort(values.begin(), values.end());
+    double total = 0;
+    for (const auto& v : values) total += v.second;
+    if (!(total > 0)) return 0;
+    const double need = share * total;
+    double best = INFINITY, held = 0;
+    for (size_t first = 0, end = 0; first < values.size(); ++first) {
+        while (end < values.size() && held < need) held += values[end++].second;
+        if (held < need) break;
+        best = std::min(best, values[end - 1].first - values[first].first);
+        held -= values[first].second;
+    }
+    return std::isfinite(best) ? best : 0;
+}
+
+struct StrokeInk {
+    PointSums sums;
+    std::vector<InkBit> bits;
+    // The letter height of the line of pieces the stroke lies in (0 when
+    // it lies in none), from a first pass over the page.
+    double pieceLineSize = 0;
+    bool pageInPieces = false;  // see PageInPieces
+};
+
 struct Line {
     std::vector<int> members;  // letter strokes
     double middle = 0, slope = 0, letterHeight = 0;
     double left = 0, right = 0;
+    bool inPieces = false;  // its ink is much taller than its strokes
     double MiddleAt(double x) const { return middle + slope * x; }
 };
 
@@ -104,13 +178,13 @@ double Median(std::vector<double> values) {
 // its strokes within a few letters of x lie: handwriting's baseline wavers,
 // and a line fitted through all of it strays from the part being written.
 // Too few strokes near x: the whole line's fit.
-double LocalMiddle(const Line& line, double x, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+double LocalMiddle(const Line& line, double x, const std::vector<Box>& boxes, const std::vector<StrokeInk>& ink) {
     const double reach = kLocalReachToLetter * line.letterHeight;
     PointSums near;
     size_t count = 0;
     for (int i : line.members) {
         if (std::abs(boxes[size_t(i)].MiddleX() - x) > reach) continue;
-        near.Add(sums[size_t(i)]);
+        near.Add(ink[size_t(i)].sums);
         ++count;
     }
     if (count < kMinStrokesToFit || !(near.n > 0)) return line.MiddleAt(x);
@@ -119,7 +193,8 @@ double LocalMiddle(const Line& line, double x, const std::vector<Box>& boxes, co
 
 // The share of the stroke inside the band about middle.
 double BandOverlap(const Line& line, const Box& box, double middle) {
-    const double half = kBandHalfHeight * line.letterHeight;
+    const bool piece = line.inPieces && box.Height() < kPieceToLetter * line.letterHeight;
+    const double half = (piece ? kPiecesBandHalfHeight : kBandHalfHeight) * line.letterHeight;
     const double overlap = std::min(box.bottom, middle + half) - std::max(box.top, middle - half);
     if (overlap <= 0) return 0;
     const double shorter = std::max(1.0, std::min(box.Height(), 2 * half));
@@ -129,13 +204,31 @@ double BandOverlap(const Line& line, const Box& box, double middle) {
 // ... about the line's middle at the stroke's middle.
 double BandOverlap(const Line& line, const Box& box) { return BandOverlap(line, box, line.MiddleAt(box.MiddleX())); }
 
+// The height of the line's ink across its middle line (see
+// kLetterInkShare).
+double InkHeight(const Line& line, const std::vector<StrokeInk>& ink) {
+    std::vector<std::pair<double, double>> across;
+    for (int i : line.members)
+        for (const InkBit& b : ink[size_t(i)].bits) across.push_back({b.y - line.MiddleAt(b.x), b.length});
+    return kLetterToInkBand * NarrowestBand(std::move(across), kLetterInkShare);
+}
+
+// A line's letter height: the height of its ink where that is much more
+// than its strokes' (it is written in pieces), else its strokes' median
+// height, which a few strokes of the next line taken in by mistake hardly
+// change; never less than least.
+double LetterHeight(double least, double strokeHeight, double inkHeight, bool pageInPieces) {
+    if (!pageInPieces) return std::max(least, strokeHeight);
+    return std::max(least, inkHeight > kPiecesInkToStroke * strokeHeight ? inkHeight : strokeHeight);
+}
+
 // Refits the line's middle and letter height from its members. The middle
 // is the least-squares line through the points of its strokes: their ink
 // lies around the small letters' band, and a capital or a descender among
 // many points tips it far less than it tips a fit through a few strokes'
 // middles. The slope is fitted once the line is long enough; before that it
-// is the page's.
-void Refit(Line& line, const std::vector<Box>& boxes, const std::vector<PointSums>& sums, double pageSlope) {
+// is the page's. The letter height: see LetterHeight.
+void Refit(Line& line, const std::vector<Box>& boxes, const std::vector<StrokeInk>& ink, double pageSlope) {
     if (line.members.empty()) return;
     std::vector<double> heights;
     PointSums total;
@@ -144,15 +237,26 @@ void Refit(Line& line, const std::vector<Box>& boxes, const std::vector<PointSum
         const Box& b = boxes[size_t(i)];
         heights.push_back(b.Height());
         line.left = std::min(line.left, b.left), line.right = std::max(line.right, b.right);
-        total.Add(sums[size_t(i)]);
+        total.Add(ink[size_t(i)].sums);
     }
-    line.letterHeight = std::max(1.0, Median(heights));
+    const double strokeHeight = std::max(1.0, Median(heights));
+    // A letter's first pieces are not its height: the line of pieces they
+    // lie in tells it (when a first pass found one).
+    std::vector<double> pieceSizes;
+    for (int i : line.members) pieceSizes.push_back(ink[size_t(i)].pieceLineSize);
+    const double least = std::max(strokeHeight, Median(pieceSizes));
+    const bool byInk = ink[size_t(line.members.front())].pageInPieces;
     line.slope = pageSlope;
+    line.middle = (total.y - line.slope * total.x) / total.n;
+    line.letterHeight = LetterHeight(least, strokeHeight, byInk ? InkHeight(line, ink) : 0, byInk);
     const double spread = total.xx - total.x * total.x / total.n;
     if (line.members.size() >= kMinStrokesToFit && line.right - line.left >= kMinFitLengthToLetter * line.letterHeight &&
-        spread > 0)
+        spread > 0) {
         line.slope = std::clamp((total.xy - total.x * total.y / total.n) / spread, -kMaxSlope, kMaxSlope);
-    line.middle = (total.y - line.slope * total.x) / total.n;
+        line.middle = (total.y - line.slope * total.x) / total.n;
+        line.letterHeight = LetterHeight(least, strokeHeight, byInk ? InkHeight(line, ink) : 0, byInk);
+    }
+    line.inPieces = line.letterHeight > kPiecesInkToStroke * strokeHeight;
 }
 
 // The page's slope: the median of its long lines' slopes (0 without any).
@@ -165,7 +269,7 @@ double PageSlope(const std::vector<Line>& lines) {
 
 // Left to right, each letter stroke joins the line whose band holds most of
 // it, or starts a line of its own.
-std::vector<Line> GatherLines(const std::vector<Box>& boxes, const std::vector<PointSums>& sums,
+std::vector<Line> GatherLines(const std::vector<Box>& boxes, const std::vector<StrokeInk>& ink,
                               std::vector<int> letters, const std::vector<double>& sizes) {
     std::sort(letters.begin(), letters.end(), [&](int a, int b) {
         return boxes[size_t(a)].left != boxes[size_t(b)].left ? boxes[size_t(a)].left < boxes[size_t(b)].left
@@ -178,17 +282,18 @@ std::vector<Line> GatherLines(const std::vector<Box>& boxes, const std::vector<P
         double bestOverlap = kMinBandOverlap;
         for (size_t k = 0; k < lines.size(); ++k) {
             if (box.left > lines[k].right + kMaxGapToLetter * lines[k].letterHeight) continue;
-            const double overlap = BandOverlap(lines[k], box, LocalMiddle(lines[k], box.MiddleX(), boxes, sums));
+            const double overlap = BandOverlap(lines[k], box, LocalMiddle(lines[k], box.MiddleX(), boxes, ink));
             if (overlap > bestOverlap ||
                 (overlap == bestOverlap && best >= 0 &&
-                 std::abs(LocalMiddle(lines[k], box.MiddleX(), boxes, sums) - box.MiddleY()) <
-                     std::abs(LocalMiddle(lines[size_t(best)], box.MiddleX(), boxes, sums) - box.MiddleY())))
+                 std::abs(LocalMiddle(lines[k], box.MiddleX(), boxes, ink) - box.MiddleY()) <
+                     std::abs(LocalMiddle(lines[size_t(best)], box.MiddleX(), boxes, ink) - box.MiddleY())))
                 bestOverlap = overlap, best = int(k);
         }
         if (best < 0) {
             Line line;
             line.members = {i};
-            line.letterHeight = std::max(1.0, std::min(box.Height(), sizes[size_t(i)]));
+            line.letterHeight = std::max(1.0, ink[size_t(i)].pieceLineSize > 0 ? ink[size_t(i)].pieceLineSize
+                                                                               : std::min(box.Height(), sizes[size_t(i)]));
             line.middle = box.MiddleY();
             line.left = box.left, line.right = box.right;
             lines.push_back(std::move(line));
@@ -196,7 +301,7 @@ std::vector<Line> GatherLines(const std::vector<Box>& boxes, const std::vector<P
         }
         Line& line = lines[size_t(best)];
         line.members.push_back(i);
-        Refit(line, boxes, sums, PageSlope(lines));
+        Refit(line, boxes, ink, PageSlope(lines));
     }
     return lines;
 }
@@ -210,13 +315,14 @@ bool MayBeOneLine(const Line& a, const Line& b) {
     const double gap = std::max(a.left, b.left) - std::min(a.right, b.right);
     if (gap > kMaxGapToLetter * letter) return false;
     const double x = (std::max(a.left, b.left) + std::min(a.right, b.right)) / 2;
-    return std::abs(a.MiddleAt(x) - b.MiddleAt(x)) <= kMaxMiddleStepToLetter * letter;
+    const double step = a.inPieces && b.inPieces ? kMaxPiecesMiddleStepToLetter : kMaxMiddleStepToLetter;
+    return std::abs(a.MiddleAt(x) - b.MiddleAt(x)) <= step * letter;
 }
 
 // Joins pieces of one line that the left-to-right pass split (its slope was
 // not yet known where the line began): two lines that may be one become one
 // when, fitted together, nearly all their letters lie in the joint band.
-void JoinPieces(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+void JoinPieces(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<StrokeInk>& ink) {
     for (bool joined = true; joined;) {
         joined = false;
         for (size_t a = 0; a < lines.size() && !joined; ++a) {
@@ -224,7 +330,7 @@ void JoinPieces(std::vector<Line>& lines, const std::vector<Box>& boxes, const s
                 if (!MayBeOneLine(lines[a], lines[b])) continue;
                 Line both = lines[a];
                 both.members.insert(both.members.end(), lines[b].members.begin(), lines[b].members.end());
-                Refit(both, boxes, sums, PageSlope(lines));
+                Refit(both, boxes, ink, PageSlope(lines));
                 const size_t inside = size_t(std::count_if(both.members.begin(), both.members.end(), [&](int i) {
                     return BandOverlap(both, boxes[size_t(i)]) >= kMinBandOverlap;
                 }));
@@ -239,10 +345,10 @@ void JoinPieces(std::vector<Line>& lines, const std::vector<Box>& boxes, const s
 
 // Hands every letter stroke to the line whose band holds most of it (its own
 // when none holds enough), then refits the lines; lines left empty go.
-void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<StrokeInk>& ink) {
     for (int pass = 0; pass < kRefinements; ++pass) {
         const double pageSlope = PageSlope(lines);
-        for (Line& l : lines) Refit(l, boxes, sums, pageSlope);
+        for (Line& l : lines) Refit(l, boxes, ink, pageSlope);
         std::vector<std::vector<int>> members(lines.size());
         for (size_t k = 0; k < lines.size(); ++k) {
             for (int i : lines[k].members) {
@@ -261,8 +367,8 @@ void Refine(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::
         std::erase_if(lines, [](const Line& l) { return l.members.empty(); });
     }
     const double pageSlope = PageSlope(lines);
-    for (Line& l : lines) Refit(l, boxes, sums, pageSlope);
-    JoinPieces(lines, boxes, sums);
+    for (Line& l : lines) Refit(l, boxes, ink, pageSlope);
+    JoinPieces(lines, boxes, ink);
 }
 
 // The heights, above or below the line's middle, that its letters reach
@@ -281,7 +387,7 @@ std::pair<double, double> ReachOf(const Line& line, const std::vector<Box>& boxe
 // a loop or the tip of a letter that its line's band left out. It joins the
 // line beside it whose letters reach (nearly) over it, the one whose middle is
 // nearest; a short word written above a line, clear of its letters, stays.
-void JoinScraps(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<PointSums>& sums) {
+void JoinScraps(std::vector<Line>& lines, const std::vector<Box>& boxes, const std::vector<StrokeInk>& ink) {
     for (size_t k = 0; k < lines.size();) {
         const Line& scrap = lines[k];
         const bool isScrap = scrap.members.size() <= kMaxScrapStrokes &&
@@ -307,7 +413,7 @@ void JoinScraps(std::vector<Line>& lines, const std::vector<Box>& boxes, const s
             continue;
         }
         lines[best].members.insert(lines[best].members.end(), scrap.members.begin(), scrap.members.end());
-        Refit(lines[best], boxes, sums, PageSlope(lines));
+        Refit(lines[best], boxes, ink, PageSlope(lines));
         lines.erase(lines.begin() + long(k));
         k = 0;
     }
@@ -332,20 +438,68 @@ size_t LineOfMark(const std::vector<Line>& lines, const Box& mark) {
     return best;
 }
 
+// Whether the page's ink comes in pieces: many of its strokes start where
+// the stroke before them ended (a stroke broken where the pen skipped, a
+// hand that dabs). Ink in whole strokes starts a stroke elsewhere. Only on
+// such a page is a line's size taken from its ink: in whole strokes, a
+// line that took in strokes of the next line would look like a line in
+// pieces and widen further.
+bool PageInPieces(const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
+                  const std::vector<int>& which) {
+    const double near = kPieceGapToLetter * TypicalStrokeHeight(boxes, which);
+    size_t following = 0;
+    for (size_t k = 1; k < which.size(); ++k) {
+        const EnginePoint& end = strokes[size_t(which[k - 1])].back();
+        const EnginePoint& start = strokes[size_t(which[k])].front();
+        if (std::hypot(double(start.x - end.x), double(start.y - end.y)) <= near) ++following;
+    }
+    return which.size() > 1 && double(following) >= kMinFollowingPieces * double(which.size() - 1);
+}
+
+std::vector<Line> LinesOfLetters(const std::vector<Box>& boxes, const std::vector<StrokeInk>& ink,
+                                 const std::vector<int>& letters, const std::vector<double>& sizes) {
+    std::vector<Line> lines = GatherLines(boxes, ink, letters, sizes);
+    Refine(lines, boxes, ink);
+    JoinScraps(lines, boxes, ink);
+    return lines;
+}
+
+// Gives each letter stroke near a line in pieces that line's letter height
+// (the nearest such line, within reach of its middle); whether there was any.
+bool MarkPieceLines(const std::vector<Line>& lines, const std::vector<Box>& boxes, std::vector<StrokeInk>& ink,
+                    const std::vector<int>& letters) {
+    bool any = false;
+    for (int i : letters) {
+        const Box& box = boxes[size_t(i)];
+        double nearest = INFINITY;
+        for (const Line& l : lines) {
+            if (!l.inPieces || box.MiddleX() < l.left || box.MiddleX() > l.right) continue;
+            const double distance = std::abs(box.MiddleY() - l.MiddleAt(box.MiddleX())) / l.letterHeight;
+            if (distance <= kPieceReachToLetter && distance < nearest)
+                nearest = distance, ink[size_t(i)].pieceLineSize = l.letterHeight, any = true;
+        }
+    }
+    return any;
+}
+
 }  // namespace
 
 std::vector<FoundLine> FindLines(const std::vector<EngineStroke>& strokes, const std::vector<Box>& boxes,
                                  const std::vector<int>& which) {
     if (which.empty()) return {};
-    std::vector<PointSums> sums(boxes.size());
-    for (int i : which) sums[size_t(i)] = SumsOf(strokes[size_t(i)]);
+    std::vector<StrokeInk> ink(boxes.size());
+    const bool inPieces = PageInPieces(strokes, boxes, which);
+    for (int i : which) ink[size_t(i)] = {SumsOf(strokes[size_t(i)]), InkOf(strokes[size_t(i)]), 0, inPieces};
     const std::vector<double> sizes = LocalSizes(boxes, which);
     std::vector<int> letters, marks;
     for (int i : which) (boxes[size_t(i)].Height() >= kMarkToLetter * sizes[size_t(i)] ? letters : marks).push_back(i);
     if (letters.empty()) letters.swap(marks);  // only marks: they are the writing
-    std::vector<Line> lines = GatherLines(boxes, sums, letters, sizes);
-    Refine(lines, boxes, sums);
-    JoinScraps(lines, boxes, sums);
+    std::vector<Line> lines = LinesOfLetters(boxes, ink, letters, sizes);
+    // Ink in pieces: the first pass measured its lines' size from their ink,
+    // but the pieces where a line began, before it had ink enough to tell,
+    // made lines of their own. A second pass starts every line in pieces
+    // at the size of the line of pieces it lies in.
+    if (MarkPieceLines(lines, boxes, ink, letters)) lines = LinesOfLetters(boxes, ink, letters, sizes);
     for (int i : marks) lines[LineOfMark(lines, boxes[size_t(i)])].members.push_back(i);
 
     std::vector<FoundLine> found;

@@ -3,8 +3,10 @@
 // letter strokes, so that a line written at a slant stays one line and two
 // lines written close together stay two. Writing of different sizes on one
 // page, a few words written small above a line, and lines of a single word
-// each become lines of their own. Dots, commas and dashes join the line
-// they belong to afterwards.
+// each become lines of their own. Ink in pieces (a letter drawn in several
+// short strokes, the pen lifted inside a word) is sized by its ink rather
+// than by its strokes, so its pieces stay on their line. Dots, commas and
+// dashes join the line they belong to afterwards.
 #pragma once
 
 #include <vector>
@@ -19,7 +21,8 @@ struct FoundLine {
     // writing that rises to the right has a negative slope), fitted through
     // the points of its strokes.
     double middle = 0, slope = 0;
-    // The height of its letters: the median height of its letter strokes.
+    // The height of its letters: the median height of its letter strokes,
+    // or for ink in pieces, the height of its ink across the middle line.
     double letterHeight = 0;
 };
 
