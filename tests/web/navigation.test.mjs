@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { annots, serveForTests, scratch } from './harness.mjs';
-import { openPage, pageShown, setZoom, wordBoxes, dragMouse, longDocument } from './page_helpers.mjs';
+import { openPage, pageShown, setZoom, wordBoxes, dragMouse, longDocument, waitUntil } from './page_helpers.mjs';
 
 const long = longDocument(scratch(), 'coollist.pdf', 10);   // 140 pages, some of them turned
 const session = serveForTests(['elstest-5p.pdf', long]);
@@ -142,6 +142,10 @@ test('keyboard: pens, eraser, highlighter, Select, zoom, pages, save, open, the 
   const { server, browser } = session;
   const file = server.files[0];
   const page = await openPage(browser, server, laptop, { zoom: 1 });
+  // Listening for the file chooser from the start: the browser intercepts
+  // choosers only once told to, and a chooser opened before that is lost.
+  let choosers = 0;
+  page.on('filechooser', () => { choosers++; });
   try {
     await showDocument(page, 'elstest-5p.pdf');
     await setZoom(page, 1);   // each document keeps its own zoom: the steps below start at 100%
@@ -194,9 +198,8 @@ test('keyboard: pens, eraser, highlighter, Select, zoom, pages, save, open, the 
     assert.ok(annots(file).some((a) => a.subtype === 'Ink'), 'the ink was saved');
 
     // Ctrl+O asks for a file; ? lists the keys.
-    const chooser = page.waitForEvent('filechooser');
     await page.keyboard.press('Control+o');
-    await chooser;
+    await waitUntil(() => choosers === 1, 'Ctrl+O opened no file chooser');
     await page.keyboard.press('?');
     assert.ok(await page.locator('#keys-help').isVisible());
     assert.ok((await page.textContent('#keys-table')).includes('Ctrl+F'));
@@ -228,7 +231,7 @@ test('zoom steps pressed quickly land in the order pressed, however late the hos
     page.on('requestfinished', (r) => { if (r.url().includes('/api/view') && /zoom=/.test(r.postData() || '')) answered++; });
     await page.keyboard.press('-');   // 90%
     await page.keyboard.press('-');   // 75%
-    while (answered < 2) await page.waitForTimeout(50);
+    await waitUntil(() => answered >= 2, () => `${answered} of the 2 zoom steps were answered`);
     await page.waitForFunction(() => !pageView.zoomAsked);
     await pageShown(page);
     assert.equal(await page.evaluate(() => state.model.view.zoom), 0.75, 'the view is at the second step');

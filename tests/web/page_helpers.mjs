@@ -284,3 +284,14 @@ async function checkButton(page, name, size) {
   await page.keyboard.press('Escape');
   return folded;
 }
+
+// Waits, in the test's own process, until `done()` holds; fails with `why`
+// (a text, or a function giving one) after `timeout` ms instead of waiting on
+// for ever.
+export async function waitUntil(done, why, timeout = 15000) {
+  const started = Date.now();
+  while (!done()) {
+    if (Date.now() - started > timeout) throw new Error(typeof why === 'function' ? why() : why);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
