@@ -240,13 +240,18 @@ export async function checkBarReachable(page, size, maxHeight = 48) {
         folded += await checkButton(page, name, size);
         break;
       } catch (e) {
-        if (attempt >= 3 || !/not attached|detached/i.test(String(e.message))) throw e;
+        if (attempt >= 3 || !(e instanceof NotLaidOut || /not attached|detached/i.test(String(e.message)))) throw e;
         await page.keyboard.press('Escape');
+        await page.waitForTimeout(200);
       }
     }
   }
   return folded;
 }
+
+// A button that was shown a moment ago has no box: the bar is being laid out
+// anew under the check.
+class NotLaidOut extends Error {}
 
 // One of the plug-in's buttons: shown in the window, uncovered, named by its
 // tooltip, with its bitmap; 1 when it had to be unfolded first.
@@ -265,7 +270,8 @@ async function checkButton(page, name, size) {
   }
   await button.scrollIntoViewIfNeeded();
   const box = await button.boundingBox();
-  assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width && box.y + box.height <= size.height,
+  if (!box) throw new NotLaidOut(`${name} has no place in the window`);
+  assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width && box.y + box.height <= size.height,
     `${name} lies inside the window (${JSON.stringify(box)})`);
   const onTop = await button.evaluate((e) => {
     const r = e.getBoundingClientRect();
