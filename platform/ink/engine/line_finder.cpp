@@ -489,7 +489,10 @@ std::vector<FoundLine> FindLines(const std::vector<EngineStroke>& strokes, const
     if (which.empty()) return {};
     std::vector<StrokeInk> ink(boxes.size());
     const bool inPieces = PageInPieces(strokes, boxes, which);
-    for (int i : which) ink[size_t(i)] = {SumsOf(strokes[size_t(i)]), InkOf(strokes[size_t(i)]), 0, inPieces};
+    // Ink bits are only read to size the lines of a page in pieces.
+    for (int i : which)
+        ink[size_t(i)] = {SumsOf(strokes[size_t(i)]), inPieces ? InkOf(strokes[size_t(i)]) : std::vector<InkBit>{}, 0,
+                          inPieces};
     const std::vector<double> sizes = LocalSizes(boxes, which);
     std::vector<int> letters, marks;
     for (int i : which) (boxes[size_t(i)].Height() >= kMarkToLetter * sizes[size_t(i)] ? letters : marks).push_back(i);
